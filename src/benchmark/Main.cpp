@@ -1,0 +1,37 @@
+// The run: start-up, banner, binding, identification, the nine rows, the
+// wait for Enter.
+#include "benchmark/Report.h"
+#include "benchmark/ResultRow.h"
+#include "benchmark/UnalignedRow.h"
+#include "platform/Platform.h"
+#include "rows/Precision.h"
+
+static const char BannerText[] =
+    "Measure speed of floating point types (FPU calculations)\r\n"
+    "x87bench: clocks per pass of small x87 loops\r\n"
+    "  for single, double and extended operands,\r\n"
+    "  on plain globals and on an aligned heap block,\r\n"
+    "  each cell under its own precision control.\r\n";
+
+int main() {
+  PlatformStartup();
+  StartFpu();
+  DecimalSeparator = PlatformDecimalSeparator();
+
+  ReportWrite(BannerText);
+  ReportEndLine();
+  ReportCheck();
+
+  PlatformBindToFirstProcessor();
+
+  ReportWrite("Single / Double / Extended (clocks)\r\n");
+  ReportEndLine();
+  ReportCheck();
+
+  RunUnalignedRow();
+
+  ReportWaitForLine();
+  ReportCheck();
+  ReportFlush();
+  return 0;
+}

@@ -1,0 +1,40 @@
+// The system layer: the few operating-system services the benchmark needs,
+// behind an interface that names no system. One file implements it per system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Called first: anything the system needs before the report starts
+// (on Linux, SIGPIPE ignored so a vanished reader is an I/O error).
+void PlatformStartup();
+
+// Binds the calling thread to processor 0; failure is ignored.
+void PlatformBindToFirstProcessor();
+
+// The user's decimal separator, one character (possibly several bytes),
+// or "." when it cannot be read or is longer than one character.
+std::string PlatformDecimalSeparator();
+
+// Raw console streams. Each returns the bytes moved, or -1 with the
+// system's error code in *Error. A read of 0 bytes is the end of input.
+long PlatformWriteOutput(const char* Bytes, size_t Count, int* Error);
+long PlatformReadInput(char* Bytes, size_t Count, int* Error);
+void PlatformWriteError(const char* Bytes, size_t Count);
+
+// Gives back the bytes read past Count of the last read to the input, where
+// the input can take them back (a file); otherwise does nothing.
+void PlatformUnreadInput(long Count);
+
+// Short description of a system error code.
+std::string PlatformErrorText(int Error);
+
+// Process priority class, in the Windows encoding.
+constexpr uint32_t PlatformRealtimePriorityClass = 0x100;
+constexpr uint32_t PlatformNormalPriorityClass = 0x20;
+uint32_t PlatformGetPriorityClass();
+void PlatformSetPriorityClass(uint32_t PriorityClass);
+
+// Ends the process at once with the given exit code.
+[[noreturn]] void PlatformExit(int Code);

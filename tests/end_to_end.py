@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the built x87bench binary (path as the first argument)."""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BINARY = None
+
+BANNER_FIRST = b"Measure speed of floating point types (FPU calculations)"
+HEADER = b"Single / Double / Extended (clocks)"
+TITLES = [
+    b"1. Unaligned variables (typical for Delphi compiler) ",
+]
+SINGLE_SUM = b" 1.08793700000000E+0006"
+DOUBLE_SUM = b" 9.99999999838975E+0005"
+ERASE = b"\b" * 22 + b" " * 23 + b"\b" * 23
+ERASE_DOUBLE = b"\b" * 22 + b" " * 22 + b"\b" * 24
+
+
+def hidden_values(row):
+    """The 91 bytes each cell writes after its timed loop, per cell of a row."""
+    if row == 0:
+        return [SINGLE_SUM + ERASE, DOUBLE_SUM + ERASE_DOUBLE, SINGLE_SUM + ERASE]
+    return [SINGLE_SUM + ERASE] * 3
+
+
+def figure(separator):
+    sep = re.escape(separator)
+    return rb"-?(?:\d+" + sep + rb"\d\d|\d(?:" + sep + rb"\d+)?E\d\d)"
+
+
+def report_pattern(separator=b"."):
+    """The whole report as a regular expression: text exact, figures by shape."""
+    fig = figure(separator)
+    parts = [re.escape(BANNER_FIRST + b"\r\n"), rb"[^ \r\n][^\r\n]*\r\n", rb"(?:  [^ \r\n][^\r\n]*\r\n){3}", rb"\r\n"]
+    parts.append(re.escape(HEADER + b"\r\n\r\n"))
+    for row, title in enumerate(TITLES):
+        cells = hidden_values(row)
+        parts.append(re.escape(title))
+        parts.append(re.escape(cells[0]))
+        parts.append(re.escape(cells[1]))
+        parts.append(re.escape(cells[2]))
+        parts.append(b"(" + fig + rb" / " + fig + rb" / " + fig + rb")\r\n")
+    return re.compile(b"".join(parts) + rb"\Z", re.S)
+
+
+def run(stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, env=None, input_bytes=None):
+    return subprocess.run([BINARY], stdin=stdin if input_bytes is None else None, input=input_bytes,
+                          stdout=stdout, stderr=subprocess.PIPE, env=env, timeout=600)
+
+
+def wait_with_usage(proc):
+    """Exit code and resource usage of this one child."""
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    return proc.returncode, usage
+
+
+class RedirectedReport(unittest.TestCase):
+    """Standard output to a file, standard input empty."""
+
+    @classmethod
+    def setUpClass(cls):
+        with tempfile.TemporaryFile() as out:
+            cls.result = run(stdout=out)
+            out.seek(0)
+            cls.report = out.read()
+
+    def test_exit_code_zero_and_quiet_stderr(self):
+        self.assertEqual(self.result.returncode, 0)
+        self.assertEqual(self.result.stderr, b"")
+
+    def test_report_bytes(self):
+        match = report_pattern().match(self.report)
+        self.assertIsNotNone(match, "report does not have the expected bytes:\n%r" % self.report)
+
+    def test_result_lines_have_two_separators(self):
+        for line in report_pattern().match(self.report).groups():
+            self.assertEqual(line.count(b" / "), 2)
+            self.assertFalse(line.endswith(b" / "))
+
+
+class Input(unittest.TestCase):
+    def test_long_line_without_newline_is_discarded_in_constant_memory(self):
+        # 256 MiB through a pipe: a program that kept it would grow past that.
+        size = 256 << 20
+        with tempfile.TemporaryFile() as out:
+            proc = subprocess.Popen([BINARY], stdin=subprocess.PIPE, stdout=out, stderr=subprocess.PIPE)
+            chunk = b"x" * (1 << 20)
+            for _ in range(size // len(chunk)):
+                proc.stdin.write(chunk)
+            proc.stdin.close()
+            code, usage = wait_with_usage(proc)
+        self.assertEqual(code, 0)
+        self.assertLess(usage.ru_maxrss, 32 << 10, "peak KiB")
+
+    def test_one_line_is_taken_and_the_rest_left_in_a_file(self):
+        with tempfile.TemporaryFile() as stdin, tempfile.TemporaryFile() as out:
+            stdin.write(b"typed text\nnext line\n")
+            stdin.seek(0)
+            result = run(stdin=stdin, stdout=out)
+            self.assertEqual(result.returncode, 0)
+            self.assertEqual(os.lseek(stdin.fileno(), 0, os.SEEK_CUR), len(b"typed text\n"))
+
+    def test_closed_standard_input_is_an_io_error(self):
+        with tempfile.TemporaryFile() as out:
+            result = subprocess.run([BINARY], stdout=out, stderr=subprocess.PIPE, timeout=600,
+                                    preexec_fn=lambda: os.close(0))
+            out.seek(0)
+            report = out.read()
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"I/O error 9", result.stderr)
+        self.assertIsNotNone(report_pattern().match(report), "the report is complete before the wait")
+
+
+class Output(unittest.TestCase):
+    def test_full_device_ends_the_run_after_the_banner(self):
+        with open("/dev/full", "wb") as full, tempfile.TemporaryFile() as err:
+            proc = subprocess.Popen([BINARY], stdin=subprocess.DEVNULL, stdout=full, stderr=err)
+            code, usage = wait_with_usage(proc)
+            err.seek(0)
+            stderr = err.read()
+        self.assertEqual(code, 1)
+        self.assertEqual(stderr, b"x87bench: I/O error 28: No space left on device\n")
+        # No measurement ran: a single row takes far more processor time.
+        self.assertLess(usage.ru_utime, 0.1)
+
+    def test_closed_pipe_is_an_io_error_not_a_signal(self):
+        reader, writer = os.pipe()
+        os.close(reader)
+        try:
+            result = subprocess.run([BINARY], stdin=subprocess.DEVNULL, stdout=writer,
+                                    stderr=subprocess.PIPE, timeout=60)
+        finally:
+            os.close(writer)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, b"x87bench: I/O error 32: Broken pipe\n")
+
+
+class CommaLocale(unittest.TestCase):
+    def test_results_take_the_locale_separator_hidden_values_keep_the_point(self):
+        with tempfile.TemporaryDirectory() as locales:
+            subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8", os.path.join(locales, "de_DE.UTF-8")],
+                           check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            env = dict(os.environ, LOCPATH=locales, LC_ALL="de_DE.UTF-8")
+            with tempfile.TemporaryFile() as out:
+                result = run(stdout=out, env=env)
+                out.seek(0)
+                report = out.read()
+        self.assertEqual(result.returncode, 0)
+        match = report_pattern(b",").match(report)
+        self.assertIsNotNone(match, "report with ',' results:\n%r" % report)
+        self.assertNotIn(b".", b"".join(match.groups()))
+
+
+if __name__ == "__main__":
+    BINARY = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
