@@ -46,14 +46,16 @@ TEST(ResultText, LocaleSeparator) {
 }
 
 // A single cell of the aligned rows divides with a 24-bit significand: the
-// text follows the exact quotient, which then lies below 3.025.
+// text follows that exact quotient, which for 50,000 ticks lies below 0.005.
 TEST(ResultText, FollowsTheRoundedQuotient) {
   StartFpu();
   SelectPrecision(OperandSingle);
-  long double Quotient = TicksToClocks(30'250'000);
+  long double Quotient = TicksToClocks(50'000);
+  long double Negative = TicksToClocks(-50'000);
   StartFpu();
-  EXPECT_EQ(Quotient, 3.02499997615814208984375L);
-  EXPECT_EQ(ResultText(Quotient, "."), "3.02");
+  EXPECT_EQ(Quotient, 0.004999999888241291046142578125L);
+  EXPECT_EQ(ResultText(Quotient, "."), "0.00");
+  EXPECT_EQ(ResultText(Negative, "."), "0.00");
 }
 
 struct ScientificCase {

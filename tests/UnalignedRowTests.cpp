@@ -58,7 +58,8 @@ TEST(UnalignedRow, FinalSumsBitForBit) {
   EXPECT_EQ(Word16(ExtendedOperand + 8), 0x3FFBu);
   EXPECT_EQ(Word64(ExtendedOperand), 0xCCCCCCCCCCCCCCCDu);
 
-  EXPECT_EQ(GetControlWord(), 0x1332u) << "row 1 leaves the start-up word";
+  // Bit 6 is reserved; some processors read it back set.
+  EXPECT_EQ(GetControlWord() & ~0x40, 0x1332) << "row 1 leaves the start-up word";
   EXPECT_EQ(ScientificText(SingleSumValue()), " 1.08793700000000E+0006");
   EXPECT_EQ(ScientificText(DoubleSumValue()), " 9.99999999838975E+0005");
 }

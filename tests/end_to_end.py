@@ -1,5 +1,9 @@
 #!/usr/bin/env python3
-"""End-to-end tests of the built x87bench binary (path as the first argument)."""
+"""End-to-end tests of the built x87bench binary.
+
+Arguments: the binary's path, then optionally a launcher (an emulator such as
+qemu-i386) that runs it.
+"""
 
 import os
 import re
@@ -8,7 +12,8 @@ import sys
 import tempfile
 import unittest
 
-BINARY = None
+COMMAND = None  # launcher, if any, and the binary
+EMULATED = False
 
 BANNER_FIRST = b"Measure speed of floating point types (FPU calculations)"
 HEADER = b"Single / Double / Extended (clocks)"
@@ -49,7 +54,7 @@ def report_pattern(separator=b"."):
 
 
 def run(stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, env=None, input_bytes=None):
-    return subprocess.run([BINARY], stdin=stdin if input_bytes is None else None, input=input_bytes,
+    return subprocess.run(COMMAND, stdin=stdin if input_bytes is None else None, input=input_bytes,
                           stdout=stdout, stderr=subprocess.PIPE, env=env, timeout=600)
 
 
@@ -89,7 +94,7 @@ class Input(unittest.TestCase):
         # 256 MiB through a pipe: a program that kept it would grow past that.
         size = 256 << 20
         with tempfile.TemporaryFile() as out:
-            proc = subprocess.Popen([BINARY], stdin=subprocess.PIPE, stdout=out, stderr=subprocess.PIPE)
+            proc = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=out, stderr=subprocess.PIPE)
             chunk = b"x" * (1 << 20)
             for _ in range(size // len(chunk)):
                 proc.stdin.write(chunk)
@@ -108,7 +113,7 @@ class Input(unittest.TestCase):
 
     def test_closed_standard_input_is_an_io_error(self):
         with tempfile.TemporaryFile() as out:
-            result = subprocess.run([BINARY], stdout=out, stderr=subprocess.PIPE, timeout=600,
+            result = subprocess.run(COMMAND, stdout=out, stderr=subprocess.PIPE, timeout=600,
                                     preexec_fn=lambda: os.close(0))
             out.seek(0)
             report = out.read()
@@ -120,7 +125,7 @@ class Input(unittest.TestCase):
 class Output(unittest.TestCase):
     def test_full_device_ends_the_run_after_the_banner(self):
         with open("/dev/full", "wb") as full, tempfile.TemporaryFile() as err:
-            proc = subprocess.Popen([BINARY], stdin=subprocess.DEVNULL, stdout=full, stderr=err)
+            proc = subprocess.Popen(COMMAND, stdin=subprocess.DEVNULL, stdout=full, stderr=err)
             code, usage = wait_with_usage(proc)
             err.seek(0)
             stderr = err.read()
@@ -133,7 +138,7 @@ class Output(unittest.TestCase):
         reader, writer = os.pipe()
         os.close(reader)
         try:
-            result = subprocess.run([BINARY], stdin=subprocess.DEVNULL, stdout=writer,
+            result = subprocess.run(COMMAND, stdin=subprocess.DEVNULL, stdout=writer,
                                     stderr=subprocess.PIPE, timeout=60)
         finally:
             os.close(writer)
@@ -158,5 +163,8 @@ class CommaLocale(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BINARY = os.path.abspath(sys.argv.pop(1))
+    COMMAND = [os.path.abspath(sys.argv.pop(1))]
+    if len(sys.argv) > 1:
+        COMMAND.insert(0, sys.argv.pop(1))
+        EMULATED = True
     unittest.main(verbosity=2)

@@ -101,7 +101,9 @@ std::string ScientificText(long double Value) {
 long double TicksToClocks(int64_t Ticks) {
   static const float Divisor = 10'000'000.0f;
   long double Quotient;
-  asm("fildll %1\n\tfdivs %2" : "=t"(Quotient) : "m"(Ticks), "m"(Divisor));
+  // Volatile: the result depends on the control word, which the compiler
+  // does not see.
+  asm volatile("fildll %1\n\tfdivs %2" : "=t"(Quotient) : "m"(Ticks), "m"(Divisor));
   return Quotient;
 }
 
