@@ -16,6 +16,7 @@ COMMAND = None  # launcher, if any, and the binary
 EMULATED = False
 
 BANNER_FIRST = b"Measure speed of floating point types (FPU calculations)"
+CPU_LINE = rb"CPU (.{12})\.([0-9A-F]{5,8})"
 HEADER = b"Single / Double / Extended (clocks)"
 TITLES = [
     b"1. Unaligned variables (typical for Delphi compiler) ",
@@ -42,6 +43,7 @@ def report_pattern(separator=b"."):
     """The whole report as a regular expression: text exact, figures by shape."""
     fig = figure(separator)
     parts = [re.escape(BANNER_FIRST + b"\r\n"), rb"[^ \r\n][^\r\n]*\r\n", rb"(?:  [^ \r\n][^\r\n]*\r\n){3}", rb"\r\n"]
+    parts.append(rb"CPU .{12}\.[0-9A-F]{5,8}\r\n\r\n")
     parts.append(re.escape(HEADER + b"\r\n\r\n"))
     for row, title in enumerate(TITLES):
         cells = hidden_values(row)
@@ -87,6 +89,27 @@ class RedirectedReport(unittest.TestCase):
         for line in report_pattern().match(self.report).groups():
             self.assertEqual(line.count(b" / "), 2)
             self.assertFalse(line.endswith(b" / "))
+
+
+    def test_cpu_line_names_this_processor(self):
+        if EMULATED:
+            self.skipTest("an emulator reports a processor of its own")
+        vendor, signature = re.search(CPU_LINE, self.report, re.S).groups()
+        info = {}
+        with open("/proc/cpuinfo") as cpuinfo:
+            for line in cpuinfo:
+                key, _, value = line.partition(":")
+                info.setdefault(key.strip(), value.strip())
+        signature = int(signature, 16)
+        family = (signature >> 8) & 0xF
+        model = (signature >> 4) & 0xF
+        if family in (6, 15):
+            model += ((signature >> 16) & 0xF) << 4
+        if family == 15:
+            family += (signature >> 20) & 0xFF
+        self.assertEqual(vendor.decode(), info["vendor_id"])
+        self.assertEqual((family, model, signature & 0xF),
+                         (int(info["cpu family"]), int(info["model"]), int(info["stepping"])))
 
 
 class Input(unittest.TestCase):

@@ -1,5 +1,6 @@
 // The run: start-up, banner, binding, identification, the nine rows, the
 // wait for Enter.
+#include "TestCpu/TestCpu.h"
 #include "benchmark/Report.h"
 #include "benchmark/ResultRow.h"
 #include "benchmark/UnalignedRow.h"
@@ -23,6 +24,9 @@ int main() {
   ReportCheck();
 
   PlatformBindToFirstProcessor();
+
+  DetectCpu();
+  WriteCpuLine();
 
   ReportWrite("Single / Double / Extended (clocks)\r\n");
   ReportEndLine();
