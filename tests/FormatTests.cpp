@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "X87State.h"
 #include "benchmark/ResultRow.h"
 #include "rows/Precision.h"
 
@@ -12,7 +13,7 @@ struct TickCase {
 
 // Row 1's conversion runs under the start-up word: 64-bit significand.
 TEST(ResultText, TickCountsUnderStartUpWord) {
-  StartFpu();
+  RestartFpu();
   const TickCase Cases[] = {
       {30'240'000, "3.02"},
       {30'250'000, "3.03"},
@@ -37,22 +38,24 @@ TEST(ResultText, TickCountsUnderStartUpWord) {
 }
 
 TEST(ResultText, LocaleSeparator) {
-  StartFpu();
+  RestartFpu();
   EXPECT_EQ(ResultText(TicksToClocks(30'240'000), ","), "3,02");
   EXPECT_EQ(ResultText(TicksToClocks(-50'000), ","), "-0,01");
   EXPECT_EQ(ResultText(TicksToClocks(12'345'678'000'000), ","), "1,23457E06");
   // A separator of several bytes (one UTF-8 character) stands whole.
-  EXPECT_EQ(ResultText(3.5L, "\xD9\xAB"), "3\xD9\xAB" "50");
+  EXPECT_EQ(ResultText(3.5L, "\xD9\xAB"),
+            "3\xD9\xAB"
+            "50");
 }
 
 // A single cell of the aligned rows divides with a 24-bit significand: the
 // text follows that exact quotient, which for 50,000 ticks lies below 0.005.
 TEST(ResultText, FollowsTheRoundedQuotient) {
-  StartFpu();
+  RestartFpu();
   SelectPrecision(OperandSingle);
   long double Quotient = TicksToClocks(50'000);
   long double Negative = TicksToClocks(-50'000);
-  StartFpu();
+  RestartFpu();
   EXPECT_EQ(Quotient, 0.004999999888241291046142578125L);
   EXPECT_EQ(ResultText(Quotient, "."), "0.00");
   EXPECT_EQ(ResultText(Negative, "."), "0.00");

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "X87State.h"
 #include "benchmark/UnalignedRow.h"
 #include "rows/Precision.h"
 
@@ -40,7 +41,7 @@ TEST(UnalignedRow, VariablesArePlacedAsMeasured) {
 
 // The sums round to the variable's own type in every pass.
 TEST(UnalignedRow, FinalSumsBitForBit) {
-  StartFpu();
+  RestartFpu();
   PrepareUnalignedCell(OperandSingle);
   UnalignedSingle();
   EXPECT_EQ(Word32(SingleSum), 0x4984CE08u);

@@ -7,9 +7,12 @@ qemu-i386) that runs it.
 
 import os
 import re
+import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 COMMAND = None  # launcher, if any, and the binary
@@ -20,7 +23,18 @@ CPU_LINE = rb"CPU (.{12})\.([0-9A-F]{5,8})"
 HEADER = b"Single / Double / Extended (clocks)"
 TITLES = [
     b"1. Unaligned variables (typical for Delphi compiler) ",
+    b"2. Aligned variables, change PC (addition)         ",
+    b"3. Aligned variables, change PC (multiplication)  ",
+    b"4. Aligned variables, change PC (division)        ",
+    b"5. Aligned variables, change PC (square root)     ",
+    b"6. Aligned variables, change PC (sin)            ",
+    b"7. Aligned variables, change PC (arctan)         ",
+    b"8. Aligned variables, change PC (exp)            ",
+    b"9. Aligned variables, change PC (ln)              ",
 ]
+# Where a console shows each row's results (1-based): the hidden value
+# writes move the cursor +1, -1, +1 in row 1 and +1 three times after.
+RESULT_COLUMNS = [55, 55, 54, 54, 54, 53, 53, 53, 54]
 SINGLE_SUM = b" 1.08793700000000E+0006"
 DOUBLE_SUM = b" 9.99999999838975E+0005"
 ERASE = b"\b" * 22 + b" " * 23 + b"\b" * 23
@@ -117,7 +131,7 @@ class Input(unittest.TestCase):
         # 256 MiB through a pipe: a program that kept it would grow past that.
         size = 256 << 20
         with tempfile.TemporaryFile() as out:
-            proc = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=out, stderr=subprocess.PIPE)
+            proc = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=out, stderr=subprocess.DEVNULL)
             chunk = b"x" * (1 << 20)
             for _ in range(size // len(chunk)):
                 proc.stdin.write(chunk)
@@ -183,6 +197,49 @@ class CommaLocale(unittest.TestCase):
         match = report_pattern(b",").match(report)
         self.assertIsNotNone(match, "report with ',' results:\n%r" % report)
         self.assertNotIn(b".", b"".join(match.groups()))
+
+
+class Terminal(unittest.TestCase):
+    """The report as a terminal (tmux) renders it, backspaces and all."""
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket] + list(args), check=True,
+                              stdout=subprocess.PIPE, timeout=60).stdout.decode()
+
+    def test_rendered_columns_and_the_wait_for_enter(self):
+        if shutil.which("tmux") is None:
+            self.skipTest("tmux is not installed")
+        self.socket = "x87bench-%d" % os.getpid()
+        command = " ".join(shlex.quote(part) for part in COMMAND)
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", "120", "-y", "40",
+                  "sh -c '%s; echo EXIT=$?; sleep 600'" % command.replace("'", "'\\''"))
+        try:
+            deadline = time.monotonic() + 600
+            screen = []
+            while time.monotonic() < deadline:
+                screen = self.tmux("capture-pane", "-p").split("\n")
+                if len(screen) > 18 and screen[18].startswith("9."):
+                    if re.search(r"/ .* / \S+$", screen[18]):
+                        break
+                time.sleep(0.2)
+            self.assertEqual(self.tmux("display-message", "-p", "#{cursor_x},#{cursor_y}").strip(),
+                             "0,19", "cursor at the start of line 20 while waiting")
+            self.assertEqual(screen[0], BANNER_FIRST.decode())
+            self.assertEqual([screen[5], screen[7], screen[9]], ["", "", ""])
+            self.assertTrue(screen[6].startswith("CPU "))
+            self.assertEqual(screen[8], HEADER.decode())
+            for row, (title, column) in enumerate(zip(TITLES, RESULT_COLUMNS)):
+                line = screen[10 + row]
+                self.assertEqual(line[:column - 1], title.decode().ljust(column - 1), line)
+                self.assertRegex(line[column - 1:], "^" + figure(b".").decode() + " / ")
+            self.tmux("send-keys", "typed text", "Enter")
+            deadline = time.monotonic() + 60
+            while "EXIT=" not in "".join(screen) and time.monotonic() < deadline:
+                time.sleep(0.1)
+                screen = self.tmux("capture-pane", "-p").split("\n")
+            self.assertIn("EXIT=0", screen)
+        finally:
+            self.tmux("kill-server")
 
 
 if __name__ == "__main__":

@@ -5,6 +5,8 @@
 #include "benchmark/ResultRow.h"
 #include "benchmark/UnalignedRow.h"
 #include "platform/Platform.h"
+#include "rows/AlignedBlock.h"
+#include "rows/AlignedRows.h"
 #include "rows/Precision.h"
 
 static const char BannerText[] =
@@ -24,6 +26,7 @@ int main() {
   ReportCheck();
 
   PlatformBindToFirstProcessor();
+  AllocateAlignedBlock();
 
   DetectCpu();
   WriteCpuLine();
@@ -33,6 +36,7 @@ int main() {
   ReportCheck();
 
   RunUnalignedRow();
+  RunAlignedRows();
 
   ReportWaitForLine();
   ReportCheck();

@@ -92,5 +92,11 @@ SYMBOL(Name):
 
 #define SUBROUTINE_END(Name) FUNCTION_SIZE(Name)
 
+#if defined(_WIN32)
+#define READ_ONLY_DATA .section .rdata, "dr"
+#else
+#define READ_ONLY_DATA .section .rodata
+#endif
+
 #define NO_EXECUTABLE_STACK .section .note.GNU-stack, "", @progbits
 // clang-format on
