@@ -1,0 +1,280 @@
+#!/usr/bin/env python3
+"""Audit of the built x87bench binary: every timed loop holds exactly its
+kernel and the loop frame, and nothing else lies between the two stamps.
+
+Argument: the binary (ELF or PE). Needs objdump and nm from binutils.
+
+The expected sequences below are the kernel tables in their own notation,
+one pass each, instructions separated by ";":
+
+  m32, m64, m80     memory operand of single, double, extended width
+  [base]            the operand slot, through the register holding the block
+  [scratch]         the accumulator slot, through the scratch register
+  SingleSum ...     a row-1 variable by its absolute address
+  one               the single-precision constant 1.0 by its absolute address
+  A                 copy the base register into the scratch register, add 16
+  @n                a jump target: instruction n of the routine, from 0
+"""
+
+import re
+import subprocess
+import sys
+
+A = "MOV scratch, base; ADD scratch, 16"
+ACCUMULATE = {
+    "m32": A + "; FADD m32 [scratch]; " + A + "; FSTP m32 [scratch]; FWAIT",
+    "m64": A + "; FADD m64 [scratch]; " + A + "; FSTP m64 [scratch]; FWAIT",
+    "m80": A + "; FLD m80 [scratch]; FADDP ST(1), ST(0); " + A + "; FSTP m80 [scratch]; FWAIT",
+}
+TYPES = [("single", "Single", "m32"), ("double", "Double", "m64"), ("extended", "Extended", "m80")]
+
+
+def function_row(row, routine, function):
+    return [(row, kind, routine + name, "FLD %s [base]; %s; %s" % (width, function, ACCUMULATE[width]))
+            for kind, name, width in TYPES]
+
+
+# (row, operand type, routine, one pass)
+KERNELS = [
+    ("1", "single", "UnalignedSingle",
+     "FLD m32 SingleSum; FADD m32 SingleOperand; FSTP m32 SingleSum; FWAIT"),
+    ("1", "double", "UnalignedDouble",
+     "FLD m64 DoubleSum; FADD m64 DoubleOperand; FSTP m64 DoubleSum; FWAIT"),
+    ("1", "extended", "UnalignedExtended",
+     "FLD m80 ExtendedSum; FLD m80 ExtendedOperand; FADDP ST(1), ST(0); FSTP m80 ExtendedSum; FWAIT"),
+    ("2", "single", "AdditionSingle", A + "; FLD m32 [scratch]; FADD m32 [base]; FSTP m32 [scratch]; FWAIT"),
+    ("2", "double", "AdditionDouble", A + "; FLD m64 [scratch]; FADD m64 [base]; FSTP m64 [scratch]; FWAIT"),
+    ("2", "extended", "AdditionExtended",
+     A + "; FLD m80 [scratch]; FLD m80 [base]; FADDP ST(1), ST(0); FSTP m80 [scratch]; FWAIT"),
+    ("3", "single", "MultiplicationSingle",
+     A + "; FLD m32 [scratch]; FMUL m32 [base]; FSTP m32 [scratch]; FWAIT"),
+    ("3", "double", "MultiplicationDouble",
+     A + "; FLD m64 [scratch]; FMUL m64 [base]; FSTP m64 [scratch]; FWAIT"),
+    ("3", "extended", "MultiplicationExtended",
+     A + "; FLD m80 [scratch]; FLD m80 [base]; FMULP ST(1), ST(0); FSTP m80 [scratch]; FWAIT"),
+    ("4", "single", "DivisionSingle",
+     "FLD m32 one; FDIV m32 [base]; " + A + "; FADD m32 [scratch]; FSTP m32 [scratch]; FWAIT"),
+    ("4", "double", "DivisionDouble",
+     "FLD m32 one; FDIV m64 [base]; " + A + "; FADD m64 [scratch]; FSTP m64 [scratch]; FWAIT"),
+    ("4", "extended", "DivisionExtended",
+     "FLD m80 [base]; FDIVR m32 one; " + A
+     + "; FLD m80 [scratch]; FADDP ST(1), ST(0); FSTP m80 [scratch]; FWAIT"),
+] + (function_row("5", "SquareRoot", "FSQRT")
+     + function_row("6", "Sine", "CALL SinTop")
+     + function_row("7", "Arctangent", "FLD1; FPATAN")
+     + function_row("8", "Exponential", "CALL ExpTop")
+     + function_row("9", "Logarithm", "FLDLN2; FXCH ST(1); FYL2X"))
+
+SUBROUTINES = {
+    "SinTop": "FSIN; FNSTSW AX; SAHF; JP @5; RET; FSTP ST(0); FLDZ; RET",
+    "ExpTop": "FLDL2E; FMULP ST(1), ST(0); FLD ST(0); FRNDINT; FSUB ST(1), ST(0); FXCH ST(1); "
+              "F2XM1; FLD1; FADDP ST(1), ST(0); FSCALE; FSTP ST(1); RET",
+}
+# Register forms whose mnemonics assemblers are known to swap: their bytes.
+OPCODES = {"FSUB ST(1), ST(0)": "dc e9"}
+
+ROW1_VARIABLES = [("SingleOperand", 0), ("SingleSum", 4), ("DoubleOperand", 8), ("DoubleSum", 16),
+                  ("ExtendedOperand", 24), ("ExtendedSum", 36)]
+ITERATIONS = 10_000_000
+SERIALISING = {"cpuid", "lfence", "mfence", "sfence", "rdtscp", "serialize"}
+
+
+class Binary:
+    def __init__(self, path):
+        self.path = path
+        symbols = subprocess.run(["nm", path], check=True, stdout=subprocess.PIPE, text=True).stdout
+        self.symbols, self.kinds = {}, {}
+        # PE symbols of C functions carry a leading underscore.
+        self.prefix = "_" if re.search(r" [Tt] _SinTop$", symbols, re.M) else ""
+        for line in symbols.splitlines():
+            parts = line.split()
+            if len(parts) == 3:
+                name = parts[2][len(self.prefix):] if parts[2].startswith(self.prefix) else parts[2]
+                self.symbols.setdefault(name, int(parts[0], 16))
+                self.kinds.setdefault(name, parts[1])
+        self.names = {address: name for name, address in self.symbols.items()}
+        text = subprocess.run(["objdump", "-d", "-w", "-M", "intel", path], check=True,
+                              stdout=subprocess.PIPE, text=True).stdout
+        self.code = {}  # address -> (bytes, mnemonic, operands, length)
+        for line in text.splitlines():
+            match = re.match(r"^\s*([0-9a-f]+):\t((?:[0-9a-f]{2} )+)\s*\t(\S+)\s*(.*)$", line)
+            if match:
+                raw = match.group(2).split()
+                self.code[int(match.group(1), 16)] = (" ".join(raw), match.group(3), match.group(4), len(raw))
+        self.base, self.scratch = ("rbx", "rax") if self.is_64_bit() else ("ebx", "eax")
+
+    def is_64_bit(self):
+        header = subprocess.run(["objdump", "-f", self.path], check=True, stdout=subprocess.PIPE,
+                                text=True).stdout
+        return "x86-64" in header
+
+    def instructions(self, name, count=None):
+        """Instructions from the routine's entry: (address, bytes, mnemonic, operands, length)."""
+        address = self.symbols[name]
+        found = []
+        while address in self.code and (count is None or len(found) < count):
+            raw, mnemonic, operands, length = self.code[address]
+            found.append((address, raw, mnemonic, operands, length))
+            if count is None and mnemonic == "ret":
+                break
+            address += length
+        return found
+
+    def notation(self, mnemonic, operands, targets):
+        """One instruction in the tables' notation."""
+        widths = {"DWORD": "m32", "QWORD": "m64", "TBYTE": "m80"}
+        parts = []
+        for operand in [o.strip() for o in re.split(r",(?![^\[]*\])", operands)] if operands else []:
+            operand = re.sub(r"\s*#.*$", "", operand)
+            memory = re.match(r"^(DWORD|QWORD|TBYTE) PTR (.*)$", operand)
+            if memory:
+                place = memory.group(2)
+                if place == "[%s]" % self.base:
+                    where = "[base]"
+                elif place == "[%s]" % self.scratch:
+                    where = "[scratch]"
+                else:
+                    absolute = re.match(r"^(?:ds:)?(?:0x)?([0-9a-f]+)$", place)
+                    address = int(absolute.group(1), 16) if absolute else None
+                    where = self.names.get(address, place)
+                    where = "one" if where == "ConstantOne" else where
+                parts.append(widths[memory.group(1)] + " " + where)
+                continue
+            jump = re.match(r"^([0-9a-f]+) <([^>+]+)(?:\+0x[0-9a-f]+)?>$", operand)
+            if jump:
+                target = int(jump.group(1), 16)
+                if target in targets:
+                    parts.append("@%d" % targets[target])
+                else:
+                    parts.append(jump.group(2)[len(self.prefix):] if self.prefix else jump.group(2))
+                continue
+            operand = {"st": "ST(0)", self.base: "base", self.scratch: "scratch"}.get(operand, operand)
+            operand = re.sub(r"^st\((\d)\)$", r"ST(\1)", operand)
+            if re.match(r"^0x[0-9a-f]+$", operand):
+                operand = str(int(operand, 16))
+            parts.append(operand.upper() if operand in ("ax", "ecx") else operand)
+        mnemonic = {"jne": "jnz"}.get(mnemonic, mnemonic).upper()
+        return mnemonic + (" " + ", ".join(parts) if parts else "")
+
+
+def split(sequence):
+    return [step.strip() for step in sequence.split(";")]
+
+
+def check_timed_loop(binary, row, kind, routine, expected):
+    """Messages for one cell; empty when it is as the table says."""
+    label = "row %s, %s (%s)" % (row, kind, routine)
+    if routine not in binary.symbols:
+        return ["%s: routine not found" % label]
+    found = binary.instructions(routine)
+    calls = [i for i, ins in enumerate(found) if ins[2] == "call"]
+    start = [i for i in calls if binary.notation(found[i][2], found[i][3], {}) == "CALL ProfilerStart"]
+    stop = [i for i in calls if binary.notation(found[i][2], found[i][3], {}) == "CALL ProfilerStop"]
+    if len(start) != 1 or len(stop) != 1 or stop[0] < start[0]:
+        return ["%s: not framed by one CALL ProfilerStart ... CALL ProfilerStop" % label]
+    timed = found[start[0] + 1:stop[0]]
+    head = timed[1][0] if len(timed) > 1 else None
+    # The counter load stands before the loop: JNZ goes back to the pass's first instruction.
+    targets = {head: 0} if head is not None else {}
+    got = [binary.notation(ins[2], ins[3], targets) for ins in timed]
+    want = ["MOV ECX, %d" % ITERATIONS] + split(expected) + ["DEC ECX", "JNZ @0"]
+    messages = []
+    if got != want:
+        messages.append("%s:\n  expected: %s\n  found:    %s" % (label, "; ".join(want), "; ".join(got)))
+        return messages
+    last = timed[-1]
+    if head // 64 != (last[0] + last[4] - 1) // 64:
+        messages.append("%s: loop body 0x%x..0x%x straddles a 64-byte line"
+                        % (label, head, last[0] + last[4] - 1))
+    return messages
+
+
+def check_subroutine(binary, name, expected):
+    if name not in binary.symbols:
+        return ["%s: routine not found" % name]
+    want = split(expected)
+    found = binary.instructions(name, len(want))
+    targets = {ins[0]: i for i, ins in enumerate(found)}
+    got = [binary.notation(ins[2], ins[3], targets) for ins in found]
+    messages = []
+    if got != want:
+        messages.append("%s:\n  expected: %s\n  found:    %s" % (name, "; ".join(want), "; ".join(got)))
+    for ins, text in zip(found, got):
+        if text in OPCODES and ins[1] != OPCODES[text]:
+            messages.append("%s: %s encoded as %s, not %s" % (name, text, ins[1], OPCODES[text]))
+    return messages
+
+
+def check_profiler(binary):
+    messages = []
+    for name, rdtsc_first in (("ProfilerStart", False), ("ProfilerStop", True)):
+        found = binary.instructions(name)
+        mnemonics = [ins[2] for ins in found]
+        if "call" in mnemonics or "jmp" in mnemonics:
+            messages.append("%s calls out: %s" % (name, mnemonics))
+        if SERIALISING & set(mnemonics):
+            messages.append("%s serialises the counter read: %s" % (name, mnemonics))
+        if mnemonics.count("rdtsc") != 1:
+            messages.append("%s: expected one RDTSC, found %s" % (name, mnemonics))
+            continue
+        if rdtsc_first and mnemonics[0] != "rdtsc":
+            messages.append("%s does not begin with RDTSC: %s" % (name, mnemonics))
+        if not rdtsc_first:
+            # After the read only the stamp's assembly and store, then the return.
+            after = mnemonics[mnemonics.index("rdtsc") + 1:]
+            if not after or after[-1] != "ret" or any(m not in ("mov", "shl", "or") for m in after[:-1]):
+                messages.append("%s does not end with RDTSC and the store: %s" % (name, mnemonics))
+    return messages
+
+
+def check_placement(binary):
+    messages = []
+    group = binary.symbols.get("SingleOperand")
+    if group is None:
+        return ["row 1 variables not found"]
+    for name, offset in ROW1_VARIABLES:
+        if binary.symbols.get(name) != group + offset:
+            messages.append("%s at offset %s, not %d" % (name, binary.symbols.get(name, 0) - group, offset))
+    if group % 64 != 36:
+        messages.append("row 1 group at 0x%x: %d past a 64-byte line, not 36" % (group, group % 64))
+    if group // 4096 != (group + 36 + 9) // 4096:
+        messages.append("row 1 group at 0x%x spans two pages" % group)
+    return messages
+
+
+def check_constant_one(binary):
+    address = binary.symbols.get("ConstantOne")
+    if address is None:
+        return ["ConstantOne not found"]
+    messages = []
+    if binary.kinds["ConstantOne"] not in "Rr":
+        messages.append("ConstantOne is in no read-only section (nm kind %s)" % binary.kinds["ConstantOne"])
+    dump = subprocess.run(["objdump", "-s", "--start-address=0x%x" % address,
+                           "--stop-address=0x%x" % (address + 4), binary.path],
+                          check=True, stdout=subprocess.PIPE, text=True).stdout
+    words = re.findall(r"^ [0-9a-f]+ ([0-9a-f]{8})", dump, re.M)
+    if words != ["0000803f"]:
+        messages.append("ConstantOne holds %s, not 1.0 (0000803f)" % words)
+    return messages
+
+
+def audit(path):
+    binary = Binary(path)
+    messages = []
+    for row, kind, routine, expected in KERNELS:
+        messages += check_timed_loop(binary, row, kind, routine, expected)
+    for name, expected in SUBROUTINES.items():
+        messages += check_subroutine(binary, name, expected)
+    messages += check_profiler(binary)
+    messages += check_placement(binary)
+    messages += check_constant_one(binary)
+    return messages
+
+
+if __name__ == "__main__":
+    problems = audit(sys.argv[1])
+    for problem in problems:
+        print(problem)
+    print("%d timed loops, %d subroutines audited: %s"
+          % (len(KERNELS), len(SUBROUTINES), "%d problems" % len(problems) if problems else "all as the tables say"))
+    sys.exit(1 if problems else 0)
