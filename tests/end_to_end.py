@@ -16,7 +16,21 @@ import time
 import unittest
 
 COMMAND = None  # launcher, if any, and the binary
-EMULATED = False
+EMULATED = False  # under an emulator of another processor
+WINDOWS = False
+
+# The error report for each failure, by system: code and description. Wine
+# reports the Windows codes with descriptions of its own, and codes of its
+# own choosing for a closed pipe (233) and a closed handle (1).
+ERROR_REPORTS = {
+    "full device": {False: rb"I/O error 28: No space left on device", True: rb"I/O error 112: \S.*"},
+    "closed pipe": {False: rb"I/O error 32: Broken pipe", True: rb"I/O error (109|232|233): \S.*"},
+    "closed input": {False: rb"I/O error 9: Bad file descriptor", True: rb"I/O error [0-9]+: \S.*"},
+}
+
+
+def assert_error_report(test, case, stderr):
+    test.assertRegex(stderr, rb"\Ax87bench: " + ERROR_REPORTS[case][WINDOWS] + rb"\n\Z")
 
 BANNER_FIRST = b"Measure speed of floating point types (FPU calculations)"
 CPU_LINE = rb"CPU (.{12})\.([0-9A-F]{5,8})"
@@ -155,7 +169,7 @@ class Input(unittest.TestCase):
             out.seek(0)
             report = out.read()
         self.assertEqual(result.returncode, 1)
-        self.assertIn(b"I/O error 9", result.stderr)
+        assert_error_report(self, "closed input", result.stderr)
         self.assertIsNotNone(report_pattern().match(report), "the report is complete before the wait")
 
 
@@ -167,7 +181,7 @@ class Output(unittest.TestCase):
             err.seek(0)
             stderr = err.read()
         self.assertEqual(code, 1)
-        self.assertEqual(stderr, b"x87bench: I/O error 28: No space left on device\n")
+        assert_error_report(self, "full device", stderr)
         # No measurement ran: a single row takes far more processor time.
         self.assertLess(usage.ru_utime, 0.1)
 
@@ -180,7 +194,7 @@ class Output(unittest.TestCase):
         finally:
             os.close(writer)
         self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stderr, b"x87bench: I/O error 32: Broken pipe\n")
+        assert_error_report(self, "closed pipe", result.stderr)
 
 
 class CommaLocale(unittest.TestCase):
@@ -246,5 +260,6 @@ if __name__ == "__main__":
     COMMAND = [os.path.abspath(sys.argv.pop(1))]
     if len(sys.argv) > 1:
         COMMAND.insert(0, sys.argv.pop(1))
-        EMULATED = True
+        WINDOWS = COMMAND[-1].endswith(".exe")
+        EMULATED = not WINDOWS
     unittest.main(verbosity=2)

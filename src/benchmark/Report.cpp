@@ -20,8 +20,8 @@ void ReportFlush() {
   while (Sent < OutputLength) {
     int Error = 0;
     long Done = PlatformWriteOutput(OutputBuffer + Sent, OutputLength - Sent, &Error);
-    if (Done <= 0) {
-      RecordError(Done < 0 ? Error : EIO);
+    if (Done < 0) {
+      RecordError(Error);
       break;
     }
     Sent += Done;

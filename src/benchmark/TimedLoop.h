@@ -94,9 +94,9 @@ SYMBOL(Name):
 
 #if defined(_WIN32)
 #define READ_ONLY_DATA .section .rdata, "dr"
+#define NO_EXECUTABLE_STACK
 #else
 #define READ_ONLY_DATA .section .rodata
-#endif
-
 #define NO_EXECUTABLE_STACK .section .note.GNU-stack, "", @progbits
+#endif
 // clang-format on

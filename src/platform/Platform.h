@@ -18,7 +18,8 @@ void PlatformBindToFirstProcessor();
 std::string PlatformDecimalSeparator();
 
 // Raw console streams. Each returns the bytes moved, or -1 with the
-// system's error code in *Error. A read of 0 bytes is the end of input.
+// system's error code in *Error. A read of 0 bytes is the end of input; a
+// write moves at least one byte or fails.
 long PlatformWriteOutput(const char* Bytes, size_t Count, int* Error);
 long PlatformReadInput(char* Bytes, size_t Count, int* Error);
 void PlatformWriteError(const char* Bytes, size_t Count);

@@ -44,7 +44,11 @@ std::string PlatformDecimalSeparator() {
 long PlatformWriteOutput(const char* Bytes, size_t Count, int* Error) {
   for (;;) {
     ssize_t Done = write(1, Bytes, Count);
-    if (Done >= 0) return Done;
+    if (Done > 0) return Done;
+    if (Done == 0) {
+      *Error = EIO;  // nothing taken: the stream cannot go on
+      return -1;
+    }
     if (errno != EINTR) {
       *Error = errno;
       return -1;

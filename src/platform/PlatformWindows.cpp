@@ -1,0 +1,78 @@
+// Windows implementation of the system layer: the calls the benchmark was
+// made for.
+#include <windows.h>
+
+#include "platform/Platform.h"
+
+void PlatformStartup() {}
+
+void PlatformBindToFirstProcessor() { SetThreadAffinityMask(GetCurrentThread(), 1); }
+
+std::string PlatformDecimalSeparator() {
+  char Setting[8];
+  // The count includes the terminating zero: 2 is one character.
+  int Count = GetLocaleInfoA(GetThreadLocale(), LOCALE_SDECIMAL, Setting, sizeof Setting);
+  if (Count != 2) return ".";
+  return std::string(1, Setting[0]);
+}
+
+static long Transfer(BOOL Succeeded, DWORD Done, int* Error) {
+  if (!Succeeded) {
+    *Error = static_cast<int>(GetLastError());
+    return -1;
+  }
+  return static_cast<long>(Done);
+}
+
+long PlatformWriteOutput(const char* Bytes, size_t Count, int* Error) {
+  DWORD Done = 0;
+  BOOL Succeeded = WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), Bytes, static_cast<DWORD>(Count),
+                             &Done, nullptr);
+  if (Succeeded && Done == 0) {
+    SetLastError(ERROR_WRITE_FAULT);  // nothing taken: the stream cannot go on
+    Succeeded = FALSE;
+  }
+  return Transfer(Succeeded, Done, Error);
+}
+
+long PlatformReadInput(char* Bytes, size_t Count, int* Error) {
+  DWORD Done = 0;
+  BOOL Succeeded =
+      ReadFile(GetStdHandle(STD_INPUT_HANDLE), Bytes, static_cast<DWORD>(Count), &Done, nullptr);
+  // A pipe whose writer has closed is the end of input, not an error.
+  if (!Succeeded && GetLastError() == ERROR_BROKEN_PIPE) return 0;
+  return Transfer(Succeeded, Done, Error);
+}
+
+void PlatformUnreadInput(long Count) {
+  HANDLE Input = GetStdHandle(STD_INPUT_HANDLE);
+  if (Count > 0 && GetFileType(Input) == FILE_TYPE_DISK) {
+    SetFilePointer(Input, -Count, nullptr, FILE_CURRENT);
+  }
+}
+
+void PlatformWriteError(const char* Bytes, size_t Count) {
+  DWORD Done = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), Bytes, static_cast<DWORD>(Count), &Done, nullptr);
+}
+
+std::string PlatformErrorText(int Error) {
+  char* Text = nullptr;
+  DWORD Length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(Error), 0, reinterpret_cast<char*>(&Text), 0, nullptr);
+  std::string Result = Length > 0 ? std::string(Text, Length) : "unknown error";
+  LocalFree(Text);
+  // The system's messages end with a line break of their own.
+  while (!Result.empty() && (Result.back() == '\n' || Result.back() == '\r' || Result.back() == ' '))
+    Result.pop_back();
+  return Result;
+}
+
+uint32_t PlatformGetPriorityClass() { return GetPriorityClass(GetCurrentProcess()); }
+
+void PlatformSetPriorityClass(uint32_t PriorityClass) {
+  SetPriorityClass(GetCurrentProcess(), PriorityClass);
+}
+
+void PlatformExit(int Code) { ExitProcess(static_cast<UINT>(Code)); }
