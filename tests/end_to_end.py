@@ -202,6 +202,8 @@ class CommaLocale(unittest.TestCase):
         with tempfile.TemporaryDirectory() as locales:
             subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8", os.path.join(locales, "de_DE.UTF-8")],
                            check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if not os.path.isdir(os.path.join(locales, "de_DE.UTF-8")):
+                self.skipTest("no locale sources to build de_DE from (apt-get install locales)")
             env = dict(os.environ, LOCPATH=locales, LC_ALL="de_DE.UTF-8")
             with tempfile.TemporaryFile() as out:
                 result = run(stdout=out, env=env)

@@ -99,4 +99,3 @@ SYMBOL(Name):
 #define READ_ONLY_DATA .section .rodata
 #define NO_EXECUTABLE_STACK .section .note.GNU-stack, "", @progbits
 #endif
-// clang-format on

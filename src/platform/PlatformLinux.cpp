@@ -1,12 +1,13 @@
 // Linux implementation of the system layer.
-#include <cerrno>
-#include <clocale>
-#include <csignal>
-#include <cstring>
 #include <langinfo.h>
 #include <locale.h>
 #include <sched.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstring>
 
 #include "platform/Platform.h"
 

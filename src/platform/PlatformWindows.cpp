@@ -26,8 +26,8 @@ static long Transfer(BOOL Succeeded, DWORD Done, int* Error) {
 
 long PlatformWriteOutput(const char* Bytes, size_t Count, int* Error) {
   DWORD Done = 0;
-  BOOL Succeeded = WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), Bytes, static_cast<DWORD>(Count),
-                             &Done, nullptr);
+  BOOL Succeeded =
+      WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), Bytes, static_cast<DWORD>(Count), &Done, nullptr);
   if (Succeeded && Done == 0) {
     SetLastError(ERROR_WRITE_FAULT);  // nothing taken: the stream cannot go on
     Succeeded = FALSE;
@@ -64,7 +64,8 @@ std::string PlatformErrorText(int Error) {
   std::string Result = Length > 0 ? std::string(Text, Length) : "unknown error";
   LocalFree(Text);
   // The system's messages end with a line break of their own.
-  while (!Result.empty() && (Result.back() == '\n' || Result.back() == '\r' || Result.back() == ' '))
+  while (!Result.empty() &&
+         (Result.back() == '\n' || Result.back() == '\r' || Result.back() == ' '))
     Result.pop_back();
   return Result;
 }
