@@ -1,5 +1,8 @@
 // The run: start-up, banner, binding, identification, the nine rows, the
 // wait for Enter.
+#include <exception>
+#include <new>
+
 #include "TestCpu/TestCpu.h"
 #include "benchmark/Report.h"
 #include "benchmark/ResultRow.h"
@@ -16,8 +19,7 @@ static const char BannerText[] =
     "  on plain globals and on an aligned heap block,\r\n"
     "  each cell under its own precision control.\r\n";
 
-int main() {
-  PlatformStartup();
+static void Run() {
   StartFpu();
   DecimalSeparator = PlatformDecimalSeparator();
 
@@ -41,5 +43,19 @@ int main() {
   ReportWaitForLine();
   ReportCheck();
   ReportFlush();
+}
+
+int main() {
+  PlatformStartup();
+  // Nothing is recovered: whatever the run raises ends it with a report.
+  try {
+    Run();
+  } catch (const std::bad_alloc&) {
+    ReportFatal("out of memory");
+  } catch (const std::exception& Error) {
+    ReportFatal(Error.what());
+  } catch (...) {
+    ReportFatal("unexpected error");
+  }
   return 0;
 }

@@ -45,20 +45,17 @@ void ReportEndLine() {
   ReportFlush();
 }
 
-static void WriteErrorReport(const std::string& Text) {
-  std::string Line = "x87bench: " + Text + "\n";
-  PlatformWriteError(Line.data(), Line.size());
-}
-
 void ReportCheck() {
   if (PendingError == 0) return;
-  WriteErrorReport("I/O error " + std::to_string(PendingError) + ": " +
-                   PlatformErrorText(PendingError));
-  PlatformExit(1);
+  ReportFatal("I/O error " + std::to_string(PendingError) + ": " + PlatformErrorText(PendingError));
 }
 
 void ReportFatal(std::string_view What) {
-  WriteErrorReport(std::string(What));
+  // Allocates nothing: memory may be what ran out.
+  constexpr std::string_view Name = "x87bench: ";
+  PlatformWriteError(Name.data(), Name.size());
+  PlatformWriteError(What.data(), What.size());
+  PlatformWriteError("\n", 1);
   PlatformExit(1);
 }
 
@@ -66,17 +63,8 @@ void ReportWaitForLine() {
   char Chunk[512];
   for (;;) {
     int Error = 0;
-    long Done = PlatformReadInput(Chunk, sizeof Chunk, &Error);
-    if (Done < 0) {
-      RecordError(Error);
-      return;
-    }
-    if (Done == 0) return;
-    const void* LineFeed = memchr(Chunk, '\n', Done);
-    if (LineFeed != nullptr) {
-      // Bytes after the line are not ours to take where they can be given back.
-      PlatformUnreadInput(Chunk + Done - static_cast<const char*>(LineFeed) - 1);
-      return;
-    }
+    long Done = PlatformReadInputLine(Chunk, sizeof Chunk, &Error);
+    if (Done < 0) RecordError(Error);
+    if (Done <= 0 || Chunk[Done - 1] == '\n') return;
   }
 }

@@ -1,8 +1,10 @@
 #include "benchmark/ResultRow.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Profiler/Profiler.h"
 #include "benchmark/Report.h"
@@ -25,22 +27,40 @@ struct DecimalDigits {
   int E;
 };
 
-DecimalDigits ExactDigits(long double Value) {
-  DecimalDigits Result{std::signbit(Value), Value == 0, "", 1};
-  if (Result.Zero) return Result;
-  // glibc converts with integer arithmetic in the C locale, correctly
-  // rounded, whatever the x87 control word says.
-  char Text[40];
-  snprintf(Text, sizeof Text, "%.17Le", std::fabs(Value));
-  Result.Digits = std::string(1, Text[0]) + std::string(Text + 2, 17);
-  Result.E = atoi(Text + 20) + 1;
-  return Result;
+// The magnitude's exact decimal digits, from the 80-bit pattern by integer
+// arithmetic alone: the x87, whose precision the cells change, has no part
+// in them. Value = Significand * 2^Power, written out in base 10^9 limbs.
+std::string ExactDecimal(uint64_t Significand, int Power, int* DecimalPower) {
+  constexpr uint64_t LimbBase = 1'000'000'000;
+  std::vector<uint32_t> Limbs;  // least significant first
+  for (; Significand != 0; Significand /= LimbBase) Limbs.push_back(Significand % LimbBase);
+  auto MultiplyBy = [&](uint64_t Factor) {
+    uint64_t Carry = 0;
+    for (uint32_t& Limb : Limbs) {
+      uint64_t Product = Limb * Factor + Carry;
+      Limb = Product % LimbBase;
+      Carry = Product / LimbBase;
+    }
+    for (; Carry != 0; Carry /= LimbBase) Limbs.push_back(Carry % LimbBase);
+  };
+  // 2^-n = 5^n / 10^n: a negative power becomes fives and a decimal shift.
+  *DecimalPower = std::min(Power, 0);
+  int Twos = std::max(Power, 0), Fives = std::max(-Power, 0);
+  for (; Twos >= 32; Twos -= 32) MultiplyBy(uint64_t{1} << 32);
+  MultiplyBy(uint64_t{1} << Twos);
+  for (; Fives >= 13; Fives -= 13) MultiplyBy(1'220'703'125);  // 5^13
+  for (; Fives > 0; Fives--) MultiplyBy(5);
+  std::string Text = std::to_string(Limbs.back());
+  for (size_t Index = Limbs.size() - 1; Index-- > 0;) {
+    std::string Limb = std::to_string(Limbs[Index]);
+    Text += std::string(9 - Limb.size(), '0') + Limb;
+  }
+  return Text;
 }
 
-// Keeps the first Count digits, rounding half up on the first dropped one;
-// a carry out of the first digit adds one in front and raises E.
-void RoundDigits(DecimalDigits& Number, int Count) {
-  bool Up = Number.Digits[Count] >= '5';
+// Keeps the first Count digits and adds one to the last kept if Up; a carry
+// out of the first digit adds one in front and raises E.
+void KeepDigits(DecimalDigits& Number, int Count, bool Up) {
   Number.Digits.resize(Count);
   if (!Up) return;
   int Place = Count - 1;
@@ -53,6 +73,33 @@ void RoundDigits(DecimalDigits& Number, int Count) {
     Number.Digits[0] = '1';
     Number.E++;
   }
+}
+
+// Keeps the first Count digits, rounding half up on the first dropped one.
+void RoundDigits(DecimalDigits& Number, int Count) {
+  KeepDigits(Number, Count, Number.Digits[Count] >= '5');
+}
+
+// To 18 significant digits, rounded to nearest (ties to even).
+DecimalDigits ExactDigits(long double Value) {
+  unsigned char Bytes[10];
+  memcpy(Bytes, &Value, sizeof Bytes);
+  uint64_t Significand;
+  memcpy(&Significand, Bytes, sizeof Significand);
+  int SignExponent = Bytes[8] | Bytes[9] << 8;
+  DecimalDigits Result{(SignExponent & 0x8000) != 0, Significand == 0, "", 1};
+  if (Result.Zero) return Result;
+  // Denormals share the smallest normal exponent; the significand's point
+  // follows its top bit.
+  int Power = std::max(SignExponent & 0x7FFF, 1) - 16383 - 63;
+  int DecimalPower;
+  std::string All = ExactDecimal(Significand, Power, &DecimalPower);
+  Result.E = int(All.size()) + DecimalPower;
+  Result.Digits = All + std::string(19, '0');
+  char First = Result.Digits[18];
+  bool Rest = All.find_first_not_of('0', 19) != std::string::npos;
+  KeepDigits(Result, 18, First > '5' || (First == '5' && (Rest || Result.Digits[17] % 2 == 1)));
+  return Result;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 // Called first: anything the system needs before the report starts
@@ -18,15 +19,18 @@ void PlatformBindToFirstProcessor();
 std::string PlatformDecimalSeparator();
 
 // Raw console streams. Each returns the bytes moved, or -1 with the
-// system's error code in *Error. A read of 0 bytes is the end of input; a
-// write moves at least one byte or fails.
+// system's error code in *Error. A write moves at least one byte or fails.
 long PlatformWriteOutput(const char* Bytes, size_t Count, int* Error);
-long PlatformReadInput(char* Bytes, size_t Count, int* Error);
 void PlatformWriteError(const char* Bytes, size_t Count);
-
-// Gives back the bytes read past Count of the last read to the input, where
-// the input can take them back (a file); otherwise does nothing.
-void PlatformUnreadInput(long Count);
+// Takes at most Count bytes of input, never one past the first line feed,
+// whatever the input is (file, pipe, terminal): what follows the line stays
+// for the next reader. 0 is the end of input.
+long PlatformReadInputLine(char* Bytes, size_t Count, int* Error);
+// Its helper: the bytes up to and including the first line feed, or all.
+inline long LineLength(const char* Bytes, long Count) {
+  const void* LineFeed = memchr(Bytes, '\n', Count);
+  return LineFeed == nullptr ? Count : static_cast<const char*>(LineFeed) - Bytes + 1;
+}
 
 // Short description of a system error code.
 std::string PlatformErrorText(int Error);

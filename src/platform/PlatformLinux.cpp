@@ -1,9 +1,11 @@
 // Linux implementation of the system layer.
+#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -57,9 +59,9 @@ long PlatformWriteOutput(const char* Bytes, size_t Count, int* Error) {
   }
 }
 
-long PlatformReadInput(char* Bytes, size_t Count, int* Error) {
+static long ReadRetrying(int Descriptor, char* Bytes, size_t Count, int* Error) {
   for (;;) {
-    ssize_t Done = read(0, Bytes, Count);
+    ssize_t Done = read(Descriptor, Bytes, Count);
     if (Done >= 0) return Done;
     if (errno != EINTR) {
       *Error = errno;
@@ -68,8 +70,50 @@ long PlatformReadInput(char* Bytes, size_t Count, int* Error) {
   }
 }
 
-void PlatformUnreadInput(long Count) {
-  if (Count > 0) lseek(0, -Count, SEEK_CUR);
+// A pipe of our own into which tee() copies the input pipe's bytes, so that
+// they can be looked at before they are taken.
+static int PeekPipe[2] = {-1, -1};
+
+// Looks at the next bytes of the input pipe without taking them; -1 with
+// EINVAL when the input is no pipe.
+static long PeekInputPipe(char* Bytes, size_t Count, int* Error) {
+  if (PeekPipe[0] < 0 && pipe(PeekPipe) != 0) {
+    *Error = errno;
+    return -1;
+  }
+  // The peek pipe is empty here and holds at least a page.
+  Count = std::min<size_t>(Count, 4096);
+  ssize_t Seen;
+  do Seen = tee(0, PeekPipe[1], Count, 0);
+  while (Seen < 0 && errno == EINTR);
+  if (Seen < 0) {
+    *Error = errno;
+    return -1;
+  }
+  for (ssize_t Drained = 0; Drained < Seen;) {
+    long Done = ReadRetrying(PeekPipe[0], Bytes + Drained, Seen - Drained, Error);
+    if (Done <= 0) return -1;
+    Drained += Done;
+  }
+  return Seen;
+}
+
+long PlatformReadInputLine(char* Bytes, size_t Count, int* Error) {
+  // A file: read a chunk and give back what lies past the line.
+  if (lseek(0, 0, SEEK_CUR) >= 0) {
+    long Done = ReadRetrying(0, Bytes, Count, Error);
+    if (Done <= 0) return Done;
+    long Taken = LineLength(Bytes, Done);
+    if (Taken < Done) lseek(0, Taken - Done, SEEK_CUR);
+    return Taken;
+  }
+  // A pipe: look first, then take just the line's bytes (the ones seen:
+  // nobody else reads our end).
+  long Seen = PeekInputPipe(Bytes, Count, Error);
+  if (Seen >= 0) return Seen == 0 ? 0 : ReadRetrying(0, Bytes, LineLength(Bytes, Seen), Error);
+  if (*Error != EINVAL) return -1;
+  // Anything else (a terminal, a socket): a byte at a time.
+  return ReadRetrying(0, Bytes, 1, Error);
 }
 
 void PlatformWriteError(const char* Bytes, size_t Count) {

@@ -35,20 +35,32 @@ long PlatformWriteOutput(const char* Bytes, size_t Count, int* Error) {
   return Transfer(Succeeded, Done, Error);
 }
 
-long PlatformReadInput(char* Bytes, size_t Count, int* Error) {
+static long Read(HANDLE Input, char* Bytes, size_t Count, int* Error) {
   DWORD Done = 0;
-  BOOL Succeeded =
-      ReadFile(GetStdHandle(STD_INPUT_HANDLE), Bytes, static_cast<DWORD>(Count), &Done, nullptr);
+  BOOL Succeeded = ReadFile(Input, Bytes, static_cast<DWORD>(Count), &Done, nullptr);
   // A pipe whose writer has closed is the end of input, not an error.
   if (!Succeeded && GetLastError() == ERROR_BROKEN_PIPE) return 0;
   return Transfer(Succeeded, Done, Error);
 }
 
-void PlatformUnreadInput(long Count) {
+long PlatformReadInputLine(char* Bytes, size_t Count, int* Error) {
   HANDLE Input = GetStdHandle(STD_INPUT_HANDLE);
-  if (Count > 0 && GetFileType(Input) == FILE_TYPE_DISK) {
-    SetFilePointer(Input, -Count, nullptr, FILE_CURRENT);
+  DWORD Type = GetFileType(Input);
+  // A file: read a chunk and give back what lies past the line.
+  if (Type == FILE_TYPE_DISK) {
+    long Done = Read(Input, Bytes, Count, Error);
+    if (Done <= 0) return Done;
+    long Taken = LineLength(Bytes, Done);
+    if (Taken < Done) SetFilePointer(Input, Taken - Done, nullptr, FILE_CURRENT);
+    return Taken;
   }
+  // A pipe: look first where the system lets us, then take just the line.
+  DWORD Seen = 0;
+  if (Type == FILE_TYPE_PIPE &&
+      PeekNamedPipe(Input, Bytes, static_cast<DWORD>(Count), &Seen, nullptr, nullptr) && Seen > 0)
+    return Read(Input, Bytes, LineLength(Bytes, Seen), Error);
+  // Anything else, or a pipe with nothing in it yet: a byte at a time.
+  return Read(Input, Bytes, 1, Error);
 }
 
 void PlatformWriteError(const char* Bytes, size_t Count) {
