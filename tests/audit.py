@@ -258,6 +258,81 @@ def check_constant_one(binary):
     return messages
 
 
+# objdump shows an FWAIT before another x87 instruction as part of it.
+WAIT_FORMS = {"finit": "fninit", "fclex": "fnclex", "fstcw": "fnstcw", "fstsw": "fnstsw",
+              "fstenv": "fnstenv", "fsave": "fnsave"}
+
+
+def plain_steps(binary, name):
+    """A compiled routine as (mnemonic, operands) steps, each FWAIT a step of
+    its own and memory operands named by their symbol where they have one."""
+    steps = []
+    for _, raw, mnemonic, operands, _ in binary.instructions(name):
+        if raw.startswith("9b ") and mnemonic != "fwait":
+            steps.append(("fwait", []))
+            mnemonic = WAIT_FORMS.get(mnemonic, mnemonic)
+        named = []
+        # A rip-relative operand's address stands in objdump's comment.
+        target = re.search(r"#\s*([0-9a-f]+)", operands)
+        operands = re.sub(r"\s*#.*$", "", operands)
+        for operand in [o.strip() for o in re.split(r",(?![^\[]*\])", operands)] if operands else []:
+            absolute = re.match(r"^WORD PTR (?:ds:)?(?:0x)?([0-9a-f]+)$", operand)
+            if target and "rip" in operand:
+                operand = binary.names.get(int(target.group(1), 16), operand)
+            elif absolute:
+                operand = binary.names.get(int(absolute.group(1), 16), operand)
+            elif operand.startswith("ds:") and re.match(r"^ds:0x[0-9a-f]+$", operand):
+                operand = binary.names.get(int(operand[3:], 16), operand)
+            named.append(operand)
+        steps.append((mnemonic, named))
+    return steps
+
+
+def check_control_word(binary):
+    """The x87 start-up and the control word's primitives: the compiler
+    chooses their general instructions, the x87 ones are fixed."""
+    messages = []
+    routines = {"start-up": "_Z8StartFpuv", "GetControlWord": "_Z14GetControlWordv",
+                "SetControlWord": "_Z14SetControlWordt"}
+    steps = {}
+    for label, symbol in routines.items():
+        if symbol not in binary.symbols:
+            messages.append("%s: routine %s not found" % (label, symbol))
+        else:
+            steps[label] = plain_steps(binary, symbol)
+    if messages:
+        return messages
+    x87 = {label: [(m, o) for m, o in found if m.startswith("f")] for label, found in steps.items()}
+
+    want = [("fninit", []), ("fwait", []), ("fldcw", ["DefaultControlWord"]), ("ret", [])]
+    if steps["start-up"] != want:
+        messages.append("start-up: expected FNINIT; FWAIT; FLDCW DefaultControlWord; RET, found %s"
+                        % steps["start-up"])
+
+    found = steps["GetControlWord"]
+    if [m for m, _ in x87["GetControlWord"]] != ["fnstcw"]:
+        messages.append("GetControlWord: expected one FNSTCW and no other x87 instruction, found %s" % found)
+    else:
+        place = x87["GetControlWord"][0][1][0]
+        at = found.index(x87["GetControlWord"][0])
+        zeroed = {o[0] for m, o in found[:at] if m == "xor" and len(o) == 2 and o[0] == o[1]}
+        zeroed |= {{"eax": "ax", "rax": "ax"}.get(r, r) for r in zeroed}
+        cleared = any(m == "mov" and o[0] == place and (o[1] in zeroed or o[1] in ("0", "0x0"))
+                      for m, o in found[:at])
+        if not cleared:
+            messages.append("GetControlWord: FNSTCW stores into %s, which was not cleared first: %s"
+                            % (place, found))
+
+    found = steps["SetControlWord"]
+    if x87["SetControlWord"] != [("fnclex", []), ("fldcw", ["DefaultControlWord"])]:
+        messages.append("SetControlWord: expected FNCLEX; FLDCW DefaultControlWord, found %s" % found)
+    else:
+        at = found.index(("fnclex", []))
+        if not any(m == "mov" and o and o[0] == "DefaultControlWord" for m, o in found[:at]):
+            messages.append("SetControlWord: the word is not stored into DefaultControlWord first: %s" % found)
+    return messages
+
+
 def audit(path):
     binary = Binary(path)
     messages = []
@@ -268,6 +343,7 @@ def audit(path):
     messages += check_profiler(binary)
     messages += check_placement(binary)
     messages += check_constant_one(binary)
+    messages += check_control_word(binary)
     return messages
 
 

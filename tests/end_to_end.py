@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end tests of the built x87bench binary.
 
-Arguments: the binary's path, then optionally a launcher (an emulator such as
-qemu-i386) that runs it.
+Arguments: the binary's path, then optionally a launcher (Wine, for the
+Windows build) that runs it.
 """
 
 import os
@@ -16,7 +16,6 @@ import time
 import unittest
 
 COMMAND = None  # launcher, if any, and the binary
-EMULATED = False  # under an emulator of another processor
 WINDOWS = False
 
 # The error report for each failure, by system: code and description. Wine
@@ -120,8 +119,6 @@ class RedirectedReport(unittest.TestCase):
 
 
     def test_cpu_line_names_this_processor(self):
-        if EMULATED:
-            self.skipTest("an emulator reports a processor of its own")
         vendor, signature = re.search(CPU_LINE, self.report, re.S).groups()
         info = {}
         with open("/proc/cpuinfo") as cpuinfo:
@@ -142,8 +139,10 @@ class RedirectedReport(unittest.TestCase):
 
 class Input(unittest.TestCase):
     def test_long_line_without_newline_is_discarded_in_constant_memory(self):
-        # 256 MiB through a pipe: a program that kept it would grow past that.
-        size = 256 << 20
+        # Through a pipe: a program that kept the line would grow past the
+        # bound. Windows reads a pipe it cannot peek at a byte at a time
+        # (Wine lets it peek at none), hence a shorter line there.
+        size = (48 if WINDOWS else 256) << 20
         with tempfile.TemporaryFile() as out:
             proc = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=out, stderr=subprocess.DEVNULL)
             chunk = b"x" * (1 << 20)
@@ -161,6 +160,24 @@ class Input(unittest.TestCase):
             result = run(stdin=stdin, stdout=out)
             self.assertEqual(result.returncode, 0)
             self.assertEqual(os.lseek(stdin.fileno(), 0, os.SEEK_CUR), len(b"typed text\n"))
+
+    def test_one_line_is_taken_and_the_rest_left_in_a_pipe(self):
+        for writes in ([b"first\nsecond\n"], [b"fir", b"st\nsec", b"ond\n"]):
+            reader, writer = os.pipe()
+            try:
+                with tempfile.TemporaryFile() as out:
+                    proc = subprocess.Popen(COMMAND, stdin=reader, stdout=out, stderr=subprocess.PIPE)
+                    for part in writes:
+                        os.write(writer, part)
+                    os.close(writer)
+                    writer = None
+                    _, stderr = proc.communicate(timeout=600)
+                self.assertEqual((proc.returncode, stderr), (0, b""))
+                self.assertEqual(os.read(reader, 100), b"second\n", writes)
+            finally:
+                os.close(reader)
+                if writer is not None:
+                    os.close(writer)
 
     def test_closed_standard_input_is_an_io_error(self):
         with tempfile.TemporaryFile() as out:
@@ -195,6 +212,21 @@ class Output(unittest.TestCase):
             os.close(writer)
         self.assertEqual(result.returncode, 1)
         assert_error_report(self, "closed pipe", result.stderr)
+
+
+class OtherErrors(unittest.TestCase):
+    def test_failed_allocation_after_the_block_is_reported(self):
+        # A build of the program whose every allocation after the variable
+        # block fails.
+        failing = os.environ.get("X87BENCH_FAILING_NEW")
+        if not failing:
+            self.skipTest("X87BENCH_FAILING_NEW names no failing build")
+        result = subprocess.run(COMMAND[:-1] + [failing], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=600)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, b"x87bench: out of memory\n")
+        self.assertTrue(result.stdout.startswith(BANNER_FIRST))
+        self.assertNotIn(HEADER, result.stdout)
 
 
 class CommaLocale(unittest.TestCase):
@@ -263,5 +295,4 @@ if __name__ == "__main__":
     if len(sys.argv) > 1:
         COMMAND.insert(0, sys.argv.pop(1))
         WINDOWS = COMMAND[-1].endswith(".exe")
-        EMULATED = not WINDOWS
     unittest.main(verbosity=2)
