@@ -6,14 +6,6 @@ uint64_t StartStamp;
 uint64_t StopStamp;
 uint32_t SavedPriorityClass;
 
-// The bare instruction, no serialisation, inlined so that nothing of ours
-// lies between the stamp and the measured loop.
-static inline __attribute__((always_inline)) uint64_t ReadTimeStamp() {
-  uint32_t Low, High;
-  asm volatile("rdtsc" : "=a"(Low), "=d"(High));
-  return (uint64_t{High} << 32) | Low;
-}
-
 extern "C" void ProfilerStart() {
   if (ProfilerRaisePriority) {
     SavedPriorityClass = PlatformGetPriorityClass();

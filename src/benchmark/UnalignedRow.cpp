@@ -10,6 +10,14 @@ void PrepareUnalignedCell(OperandType Type) {
   }
 }
 
+void RunUnalignedKernel(OperandType Type) {
+  switch (Type) {
+    case OperandSingle: return UnalignedSingle();
+    case OperandDouble: return UnalignedDouble();
+    case OperandExtended: return UnalignedExtended();
+  }
+}
+
 long double SingleSumValue() {
   float Value;
   memcpy(&Value, SingleSum, sizeof Value);

@@ -16,6 +16,8 @@ extern "C" void UnalignedExtended();
 
 // Stores the cell's initial operand and accumulator.
 void PrepareUnalignedCell(OperandType Type);
+// The cell's timed loop alone.
+void RunUnalignedKernel(OperandType Type);
 
 // The values the hidden value writes show, read exactly.
 long double SingleSumValue();

@@ -13,6 +13,10 @@ void PlatformStartup();
 
 // Binds the calling thread to processor 0; failure is ignored.
 void PlatformBindToFirstProcessor();
+// Binds the calling thread to the given processor; false when refused.
+bool PlatformBindToProcessor(int Processor);
+// Whether standard error is a terminal (a console), where progress belongs.
+bool PlatformErrorIsTerminal();
 
 // The user's decimal separator, one character (possibly several bytes),
 // or "." when it cannot be read or is longer than one character.
@@ -31,6 +35,9 @@ inline long LineLength(const char* Bytes, long Count) {
   const void* LineFeed = memchr(Bytes, '\n', Count);
   return LineFeed == nullptr ? Count : static_cast<const char*>(LineFeed) - Bytes + 1;
 }
+
+// This machine's name, or "" when it cannot be had.
+std::string PlatformHostName();
 
 // Short description of a system error code.
 std::string PlatformErrorText(int Error);

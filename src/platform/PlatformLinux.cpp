@@ -18,12 +18,17 @@ void PlatformStartup() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-void PlatformBindToFirstProcessor() {
+void PlatformBindToFirstProcessor() { PlatformBindToProcessor(0); }
+
+bool PlatformBindToProcessor(int Processor) {
+  if (Processor < 0 || Processor >= CPU_SETSIZE) return false;
   cpu_set_t Set;
   CPU_ZERO(&Set);
-  CPU_SET(0, &Set);
-  sched_setaffinity(0, sizeof Set, &Set);
+  CPU_SET(Processor, &Set);
+  return sched_setaffinity(0, sizeof Set, &Set) == 0;
 }
+
+bool PlatformErrorIsTerminal() { return isatty(2); }
 
 // Bytes of the UTF-8 character that starts with Lead; 1 for anything else.
 static size_t CharacterLength(unsigned char Lead) {
@@ -107,6 +112,8 @@ long PlatformReadInputLine(char* Bytes, size_t Count, int* Error) {
     if (Taken < Done) lseek(0, Taken - Done, SEEK_CUR);
     return Taken;
   }
+  // No input at all: the read says why.
+  if (errno != ESPIPE) return ReadRetrying(0, Bytes, Count, Error);
   // A pipe: look first, then take just the line's bytes (the ones seen:
   // nobody else reads our end).
   long Seen = PeekInputPipe(Bytes, Count, Error);
@@ -124,6 +131,11 @@ void PlatformWriteError(const char* Bytes, size_t Count) {
     Bytes += Done;
     Count -= Done;
   }
+}
+
+std::string PlatformHostName() {
+  char Name[256] = {};
+  return gethostname(Name, sizeof Name - 1) == 0 ? Name : "";
 }
 
 std::string PlatformErrorText(int Error) { return strerror(Error); }

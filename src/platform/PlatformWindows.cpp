@@ -8,6 +8,16 @@ void PlatformStartup() {}
 
 void PlatformBindToFirstProcessor() { SetThreadAffinityMask(GetCurrentThread(), 1); }
 
+bool PlatformBindToProcessor(int Processor) {
+  if (Processor < 0 || Processor >= int(8 * sizeof(DWORD_PTR))) return false;
+  return SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR{1} << Processor) != 0;
+}
+
+bool PlatformErrorIsTerminal() {
+  DWORD Mode;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &Mode) != 0;
+}
+
 std::string PlatformDecimalSeparator() {
   char Setting[8];
   // The count includes the terminating zero: 2 is one character.
@@ -66,6 +76,12 @@ long PlatformReadInputLine(char* Bytes, size_t Count, int* Error) {
 void PlatformWriteError(const char* Bytes, size_t Count) {
   DWORD Done = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), Bytes, static_cast<DWORD>(Count), &Done, nullptr);
+}
+
+std::string PlatformHostName() {
+  char Name[MAX_COMPUTERNAME_LENGTH + 1];
+  DWORD Size = sizeof Name;
+  return GetComputerNameA(Name, &Size) ? std::string(Name, Size) : "";
 }
 
 std::string PlatformErrorText(int Error) {

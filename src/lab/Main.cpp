@@ -1,0 +1,57 @@
+// x87lab: the command line.
+#include <CLI/CLI.hpp>
+#include <exception>
+
+#include "lab/Commands.h"
+#include "platform/Platform.h"
+
+static void AddMeasuringOptions(CLI::App* Command, LabOptions& Options) {
+  Command->add_option("--repeat", Options.Repeat, "rounds of every measurement (1 to 1000)")
+      ->check(CLI::Range(1, 1000))
+      ->capture_default_str();
+  Command->add_option("--cpu", Options.Cpu, "processor to bind to")
+      ->check(CLI::Range(0, 1023))
+      ->capture_default_str();
+  Command->add_flag("--quiet", Options.Quiet, "no progress on standard error");
+  Command
+      ->add_option("--json", Options.Json, "write results as JSON to FILE ('-': standard output)")
+      ->type_name("FILE");
+  Command->add_option("--csv", Options.Csv, "write results as CSV to FILE ('-': standard output)")
+      ->type_name("FILE");
+}
+
+int main(int argc, char** argv) {
+  PlatformStartup();
+  CLI::App App{
+      "x87lab: the x87 unit measured repeatedly and calibrated, in TSC ticks and core cycles",
+      "x87lab"};
+  App.set_version_flag("--version", "x87lab " X87LAB_VERSION);
+  App.require_subcommand(1);
+  LabOptions Options;
+  CLI::App* Cells = App.add_subcommand(
+      "cells", "the 27 cells of x87bench's report, repeated, with minimum, median and maximum");
+  AddMeasuringOptions(Cells, Options);
+
+  // CLI11 would call a stray first word only "extra": name it.
+  bool Known = argc < 2 || argv[1][0] == '-';
+  for (const CLI::App* Command : App.get_subcommands({}))
+    Known |= argc > 1 && Command->get_name() == argv[1];
+  if (!Known) {
+    Complain(std::string("unknown subcommand '") + argv[1] + "' (see x87lab --help)");
+    return 2;
+  }
+  try {
+    App.parse(argc, argv);
+  } catch (const CLI::ParseError& Error) {
+    if (Error.get_exit_code() == 0) return App.exit(Error);
+    Complain(std::string(Error.what()) + " (see x87lab --help)");
+    return 2;
+  }
+  try {
+    if (Cells->parsed()) return RunCellsCommand(Options);
+  } catch (const std::exception& Error) {
+    Complain(Error.what());
+    return 1;
+  }
+  return 2;
+}

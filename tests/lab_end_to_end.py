@@ -1,0 +1,189 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the built x87lab binary.
+
+Arguments: the binary's path, then optionally a launcher (Wine, for the
+Windows build) that runs it.
+"""
+
+import json
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+COMMAND = None  # launcher, if any, and the binary
+WINDOWS = False
+COMPARE = "/usr/share/benchmark/compare.py"
+# Debian's Python, which has the scipy that compare.py imports.
+SYSTEM_PYTHON = "/usr/bin/python3"
+CELLS = ["cells/row%d/%s" % (row, kind) for row in range(1, 10) for kind in ("single", "double", "extended")]
+CONTEXT_KEYS = ["date", "host_name", "executable", "num_cpus", "mhz_per_cpu", "x87lab_version", "build",
+                "cpu_text", "tsc_mhz", "cycles_per_tick_before", "cycles_per_tick_after"]
+
+
+def lab(*args, **kwargs):
+    kwargs.setdefault("stdin", subprocess.DEVNULL)
+    kwargs.setdefault("stdout", subprocess.PIPE)
+    kwargs.setdefault("stderr", subprocess.PIPE)
+    return subprocess.run(COMMAND + list(args), timeout=900, **kwargs)
+
+
+def lab_with_usage(*args, **kwargs):
+    """Exit code, stderr and resource usage of this one child."""
+    proc = subprocess.Popen(COMMAND + list(args), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, **kwargs)
+    stderr = proc.stderr.read()
+    proc.stderr.close()
+    _, status, usage = os.wait4(proc.pid, 0)
+    return os.waitstatus_to_exitcode(status), stderr, usage
+
+
+def iterations(results, name):
+    return [b for b in results["benchmarks"] if b["run_name"] == name and b["run_type"] == "iteration"]
+
+
+class CommandLine(unittest.TestCase):
+    def test_usage_errors_name_the_fault_and_exit_2(self):
+        cases = [
+            ([], b"subcommand"),
+            (["bogus"], b"bogus"),
+            (["cells", "--bogus"], b"--bogus"),
+            (["cells", "--repeat", "0"], b"--repeat"),
+            (["cells", "--repeat", "1001"], b"--repeat"),
+            (["cells", "--repeat", "x"], b"--repeat"),
+            (["cells", "--cpu", "-1"], b"--cpu"),
+            (["cells", "--json"], b"--json"),
+            (["cells", "--csv"], b"--csv"),
+        ]
+        for args, named in cases:
+            code, stderr, usage = lab_with_usage(*args)
+            self.assertEqual(code, 2, args)
+            self.assertIn(named, stderr, args)
+            self.assertRegex(stderr, rb"\Ax87lab: [^\n]*--help[^\n]*\n\Z", args)
+            self.assertLess(usage.ru_utime, 0.5, "nothing is measured: %s" % args)
+
+    def test_help_and_version(self):
+        for args, shows in ((["--help"], b"cells"), (["cells", "--help"], b"--repeat"),
+                            (["--version"], b"x87lab ")):
+            result = lab(*args)
+            self.assertEqual(result.returncode, 0, args)
+            self.assertIn(shows, result.stdout, args)
+        self.assertRegex(lab("--version").stdout, rb"\Ax87lab \d+\.\d+\.\d+\r?\n\Z")
+        # Commands that do not exist yet are not offered.
+        self.assertNotRegex(lab("--help").stdout, rb"\b(latency|verify)\b")
+
+
+class ResultFiles(unittest.TestCase):
+    def test_unwritable_destination_fails_before_measuring(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for option in ("--json", "--csv"):
+                path = os.path.join(folder, "missing", "result")
+                code, stderr, usage = lab_with_usage("cells", option, path)
+                self.assertEqual(code, 1)
+                self.assertIn(path.encode(), stderr)
+                self.assertLess(usage.ru_utime, 0.5, "nothing is measured")
+            self.assertEqual(os.listdir(folder), [])
+
+    def test_interrupt_leaves_no_result_file(self):
+        if WINDOWS:
+            self.skipTest("Ctrl-C is a console event on Windows, not a signal Wine passes on")
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "result.json")
+            proc = subprocess.Popen(COMMAND + ["cells", "--quiet", "--json", path, "--csv", path + ".csv"],
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            time.sleep(1.5)
+            proc.send_signal(signal.SIGINT)
+            started = time.monotonic()
+            proc.communicate(timeout=60)
+            self.assertEqual(proc.returncode, 130)
+            self.assertLess(time.monotonic() - started, 5, "ends promptly")
+            self.assertEqual(os.listdir(folder), [])
+
+    def test_full_standard_output_is_an_error(self):
+        with open("/dev/full", "wb") as full:
+            result = lab("cells", "--repeat", "1", "--quiet", stdout=full)
+        self.assertEqual(result.returncode, 1)
+        self.assertRegex(result.stderr, rb"\Ax87lab: cannot write the table: .+\n\Z")
+
+
+class Cells(unittest.TestCase):
+    """Two real runs: JSON on standard output, and JSON and CSV to files."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.first = lab("cells", "--repeat", "2", "--json", "-", "--quiet")
+        cls.folder = tempfile.TemporaryDirectory()
+        cls.json_path = os.path.join(cls.folder.name, "second.json")
+        cls.csv_path = os.path.join(cls.folder.name, "second.csv")
+        cls.second = lab("cells", "--repeat", "3", "--json", cls.json_path, "--csv", cls.csv_path)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def test_json_on_standard_output(self):
+        self.assertEqual((self.first.returncode, self.first.stderr), (0, b""))
+        results = json.loads(self.first.stdout)
+        for key in CONTEXT_KEYS:
+            self.assertIn(key, results["context"])
+        self.assertEqual(results["context"]["executable"], "x87lab")
+        self.assertIn(results["context"]["build"], ("x86-64", "i386", "win32"))
+        self.assertEqual([b["run_name"] for b in results["benchmarks"] if b["run_type"] == "iteration"],
+                         [name for name in CELLS for _ in range(2)])
+        for name in CELLS:
+            runs = iterations(results, name)
+            self.assertEqual([r["repetition_index"] for r in runs], [0, 1])
+            for run in runs:
+                self.assertEqual((run["time_unit"], run["iterations"], run["repetitions"]), ("ns", 10000000, 2))
+                self.assertGreater(run["ticks"], 0)
+                self.assertGreater(run["cycles"], 0)
+            aggregates = [b["aggregate_name"] for b in results["benchmarks"]
+                          if b["run_name"] == name and b["run_type"] == "aggregate"]
+            self.assertEqual(aggregates, ["mean", "median", "stddev"])
+
+    def test_table_and_files(self):
+        self.assertEqual((self.second.returncode, self.second.stderr), (0, b""), "no progress off a terminal")
+        table = self.second.stdout.decode()
+        for name in CELLS:
+            self.assertRegex(table, r"(?m)^%s +\d+\.\d\d +\d+\.\d\d +\d+\.\d\d +\d+\.\d\d( +\*)?$"
+                             % re.escape(name[len("cells/"):]))
+        self.assertRegex(table, r"(?m)^loop frame +\d+\.\d\d")
+        self.assertRegex(table, r"(?m)^core cycles per TSC tick: \d\.\d{4} before, \d\.\d{4} after")
+        self.assertRegex(table, r"(?m)^TSC \d+\.\d MHz")
+        with open(self.json_path) as stream:
+            results = json.load(stream)
+        self.assertEqual(len([b for b in results["benchmarks"] if b["run_type"] == "iteration"]), 27 * 3)
+        with open(self.csv_path) as stream:
+            lines = stream.read().splitlines()
+        self.assertEqual(lines[0], "name,repetition,ticks_per_pass,cycles_per_pass")
+        self.assertEqual([line.split(",")[:2] for line in lines[1:]],
+                         [[name, str(r)] for name in CELLS for r in range(3)])
+        self.assertEqual(sorted(os.listdir(self.folder.name)), ["second.csv", "second.json"])
+
+    def test_compare_py_lists_every_cell(self):
+        if not os.path.exists(COMPARE):
+            self.skipTest("compare.py is not installed (apt-get install libbenchmark-tools)")
+        first = os.path.join(self.folder.name, "first.json")
+        with open(first, "wb") as stream:
+            stream.write(self.first.stdout)
+        try:
+            result = subprocess.run([SYSTEM_PYTHON, COMPARE, "--no-color", "benchmarks", first, self.json_path],
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+        finally:
+            os.remove(first)
+        output = result.stdout.decode()
+        self.assertEqual(result.returncode, 0, output)
+        for name in CELLS:
+            self.assertRegex(output, r"(?m)^%s +[-+]" % re.escape(name), output)
+
+
+if __name__ == "__main__":
+    COMMAND = [os.path.abspath(sys.argv.pop(1))]
+    if len(sys.argv) > 1:
+        COMMAND.insert(0, sys.argv.pop(1))
+        WINDOWS = COMMAND[-1].endswith(".exe")
+    unittest.main(verbosity=2)
