@@ -39,7 +39,8 @@ def lab_with_usage(*args, **kwargs):
     stderr = proc.stderr.read()
     proc.stderr.close()
     _, status, usage = os.wait4(proc.pid, 0)
-    return os.waitstatus_to_exitcode(status), stderr, usage
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    return proc.returncode, stderr, usage
 
 
 def iterations(results, name):

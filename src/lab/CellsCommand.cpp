@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Profiler/Profiler.h"
 #include "benchmark/ResultRow.h"
 #include "lab/Calibration.h"
 #include "lab/Cells.h"
@@ -100,7 +101,15 @@ int RunCellsCommand(const LabOptions& Options) {
   for (int Cell = 0; Cell < CellCount; Cell++) Cells[Cell].Name = CellName(Cell);
   Measured Frame{"loop frame", {}, {}};
 
-  double Before = CyclesPerTick();
+  // The calibrations' own time, for the record of where the run went.
+  uint64_t CalibrationTicks = 0;
+  auto Calibrate = [&CalibrationTicks] {
+    uint64_t Start = ReadTimeStamp();
+    double Result = CyclesPerTick();
+    CalibrationTicks += ReadTimeStamp() - Start;
+    return Result;
+  };
+  double Before = Calibrate();
   double Previous = Before;
   auto Started = std::chrono::steady_clock::now();
   for (int Round = 0; Round < Options.Repeat; Round++) {
@@ -112,12 +121,12 @@ int RunCellsCommand(const LabOptions& Options) {
       int64_t Ticks = RunCell(Cell);
       // Each repetition in the core clock of its own moment: the mean of
       // the calibrations just before and just after it.
-      double Next = CyclesPerTick();
+      double Next = Calibrate();
       Add(Cells[Cell], Ticks, (Previous + Next) / 2);
       Previous = Next;
     }
     int64_t Ticks = RunEmptyLoop();
-    double Next = CyclesPerTick();
+    double Next = Calibrate();
     Add(Frame, Ticks, (Previous + Next) / 2);
     Previous = Next;
   }
@@ -141,6 +150,7 @@ int RunCellsCommand(const LabOptions& Options) {
 
   nlohmann::ordered_json Results = {{"context", ContextJson(Before, After)},
                                     {"benchmarks", nlohmann::ordered_json::array()}};
+  Results["context"]["calibration_seconds"] = CalibrationTicks / (TscMhz * 1e6);
   std::string CsvText = "name,repetition,ticks_per_pass,cycles_per_pass\n";
   for (int Cell = 0; Cell < CellCount; Cell++) {
     const Measured& Item = Cells[Cell];
