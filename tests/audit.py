@@ -16,6 +16,7 @@ one pass each, instructions separated by ";":
   @n                a jump target: instruction n of the routine, from 0
 """
 
+import os
 import re
 import subprocess
 import sys
@@ -333,6 +334,65 @@ def check_control_word(binary):
     return messages
 
 
+CHAINS_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "lab", "Chains.S")
+
+
+def chain_table():
+    """x87lab's chains as their source writes them: routine -> one link."""
+    with open(CHAINS_SOURCE) as stream:
+        source = stream.read()
+    macros = {name: [line.strip() for line in body.strip().splitlines()]
+              for name, body in re.findall(r"^\.macro (\w+)\n(.*?)^\.endm", source, re.M | re.S)}
+    for name, store, load, width in re.findall(r"^ROUND_TRIP\((\w+), (\w+), (\w+), (\w+)\)", source, re.M):
+        macros[name] = ["%s %s ptr [BASE + 96]" % (store, width), "%s %s ptr [BASE + 96]" % (load, width)]
+    chains = {}
+    for name, link in re.findall(r'^CHAIN (\w+), SETUP\d, "?([^"\n]*?)"?, FINISH\d$', source, re.M):
+        steps = []
+        for step in link.split(";"):
+            steps += macros.get(step.strip(), [step.strip()])
+        chains[name] = steps
+    return chains
+
+
+def plain(text, binary):
+    """An instruction in one spelling for source and disassembly alike."""
+    text = re.sub(r"\s*#.*$", "", text).lower().replace("st(0)", "st")
+    text = re.sub(r"\b(rbx|ebx)\b", "base", text)
+    text = re.sub(r"0x([0-9a-f]+)", lambda m: str(int(m.group(1), 16)), text)
+    text = re.sub(r"\bjne\b", "jnz", text)
+    return re.sub(r"\s+", "", text)
+
+
+def check_chains(binary):
+    """Each chain of x87lab latency: between the timer calls the pass count
+    and LINKS copies of its link, then the loop's DEC and JNZ."""
+    if "LatencyFadd" not in binary.symbols:
+        return []
+    messages = []
+    chains = chain_table()
+    if len(chains) < 50:
+        messages.append("only %d chains read from %s" % (len(chains), CHAINS_SOURCE))
+    for name, link in chains.items():
+        if name not in binary.symbols:
+            messages.append("chain %s: routine not found" % name)
+            continue
+        found = binary.instructions(name)
+        calls = [i for i, ins in enumerate(found) if ins[2] == "call"]
+        if len(calls) != 2:
+            messages.append("chain %s: not framed by two timer calls" % name)
+            continue
+        timed = found[calls[0] + 1:calls[1]]
+        got = [plain(ins[2] + " " + ins[3], binary) for ins in timed]
+        want = ([plain("mov ecx, dword ptr [BASE + 64]", binary)] + [plain(step, binary) for step in link] * 8
+                + ["dececx"])
+        if got[:-1] != want or not got[-1].startswith("jnz") or int(timed[-1][3].split()[0], 16) != timed[1][0]:
+            messages.append("chain %s:\n  expected: %s\n  found:    %s" % (name, "; ".join(want), "; ".join(got)))
+        callees = [binary.notation(found[i][2], found[i][3], {}) for i in calls]
+        if callees != ["CALL ProfilerStart", "CALL ProfilerStop"]:
+            messages.append("chain %s: calls %s" % (name, callees))
+    return messages
+
+
 def audit(path):
     binary = Binary(path)
     messages = []
@@ -344,6 +404,7 @@ def audit(path):
     messages += check_placement(binary)
     messages += check_constant_one(binary)
     messages += check_control_word(binary)
+    messages += check_chains(binary)
     return messages
 
 
@@ -351,6 +412,8 @@ if __name__ == "__main__":
     problems = audit(sys.argv[1])
     for problem in problems:
         print(problem)
-    print("%d timed loops, %d subroutines audited: %s"
-          % (len(KERNELS), len(SUBROUTINES), "%d problems" % len(problems) if problems else "all as the tables say"))
+    chains = len(chain_table()) if "LatencyFadd" in Binary(sys.argv[1]).symbols else 0
+    print("%d timed loops, %d subroutines%s audited: %s"
+          % (len(KERNELS), len(SUBROUTINES), ", %d chains" % chains if chains else "",
+             "%d problems" % len(problems) if problems else "all as the tables say"))
     sys.exit(1 if problems else 0)

@@ -59,6 +59,9 @@ class CommandLine(unittest.TestCase):
             (["cells", "--cpu", "-1"], b"--cpu"),
             (["cells", "--json"], b"--json"),
             (["cells", "--csv"], b"--csv"),
+            (["latency", "--filter", "("], b"--filter"),
+            (["latency", "--filter", "^nothing$"], b"--filter"),
+            (["latency", "--repeat", "0"], b"--repeat"),
         ]
         for args, named in cases:
             code, stderr, usage = lab_with_usage(*args)
@@ -68,14 +71,15 @@ class CommandLine(unittest.TestCase):
             self.assertLess(usage.ru_utime, 0.5, "nothing is measured: %s" % args)
 
     def test_help_and_version(self):
-        for args, shows in ((["--help"], b"cells"), (["cells", "--help"], b"--repeat"),
+        for args, shows in ((["--help"], b"cells"), (["--help"], b"latency"),
+                            (["cells", "--help"], b"--repeat"), (["latency", "--help"], b"--filter"),
                             (["--version"], b"x87lab ")):
             result = lab(*args)
             self.assertEqual(result.returncode, 0, args)
             self.assertIn(shows, result.stdout, args)
         self.assertRegex(lab("--version").stdout, rb"\Ax87lab \d+\.\d+\.\d+\r?\n\Z")
         # Commands that do not exist yet are not offered.
-        self.assertNotRegex(lab("--help").stdout, rb"\b(latency|verify)\b")
+        self.assertNotRegex(lab("--help").stdout, rb"\bverify\b")
 
 
 class ResultFiles(unittest.TestCase):
@@ -179,6 +183,52 @@ class Cells(unittest.TestCase):
         output = result.stdout.decode()
         self.assertEqual(result.returncode, 0, output)
         for name in CELLS:
+            self.assertRegex(output, r"(?m)^%s +[-+]" % re.escape(name), output)
+
+
+class Latency(unittest.TestCase):
+    """A filtered table: FADD, whose precision control is an axis, and FSIN
+    across its arguments."""
+
+    FILTER = "^(latency|throughput)/(fadd|fsin)/"
+    NAMES = ["%s/fadd/pc%d/%s" % (kind, pc, operand) for pc in (24, 53, 64) for operand in ("normal", "denormal")
+             for kind in ("latency", "throughput")] + \
+            ["%s/fsin/pc64/%s" % (kind, arg) for arg in ("x0", "x1e-10", "x0.1", "x1.0", "x3.14", "x1e6", "x9.2e18")
+             for kind in ("latency", "throughput")]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.runs = [lab("latency", "--quiet", "--repeat", "3", "--filter", cls.FILTER, "--json", "-")
+                    for _ in range(2)]
+
+    def test_json_names_labels_and_figures(self):
+        for run in self.runs:
+            self.assertEqual((run.returncode, run.stderr), (0, b""))
+            results = json.loads(run.stdout)
+            self.assertIn("fadd_latency_ticks", results["context"])
+            iterations = [b for b in results["benchmarks"] if b["run_type"] == "iteration"]
+            self.assertEqual(sorted({b["run_name"] for b in iterations}), sorted(self.NAMES))
+            for item in iterations:
+                self.assertNotIn("error_occurred", item)
+                self.assertGreater(item["cycles"], 0, item["name"])
+                self.assertTrue(item["label"], item["name"])
+            closed = [b["label"] for b in iterations if b["run_name"] == "latency/fsin/pc64/x0.1"]
+            self.assertIn("2 FADD latencies subtracted", closed[0])
+
+    def test_compare_py_accepts_two_results(self):
+        if not os.path.exists(COMPARE):
+            self.skipTest("compare.py is not installed (apt-get install libbenchmark-tools)")
+        with tempfile.TemporaryDirectory() as folder:
+            paths = []
+            for index, run in enumerate(self.runs):
+                paths.append(os.path.join(folder, "%d.json" % index))
+                with open(paths[-1], "wb") as stream:
+                    stream.write(run.stdout)
+            result = subprocess.run([SYSTEM_PYTHON, COMPARE, "--no-color", "benchmarks"] + paths,
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+        output = result.stdout.decode()
+        self.assertEqual(result.returncode, 0, output)
+        for name in self.NAMES:
             self.assertRegex(output, r"(?m)^%s +[-+]" % re.escape(name), output)
 
 

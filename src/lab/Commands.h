@@ -37,3 +37,5 @@ void AddJsonEntries(nlohmann::ordered_json& Benchmarks, const std::string& Name,
                     double TscMhz);
 
 int RunCellsCommand(const LabOptions& Options);
+// Filter: a regular expression over the names; "" for all.
+int RunLatencyCommand(const LabOptions& Options, const std::string& Filter);

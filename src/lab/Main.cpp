@@ -31,6 +31,13 @@ int main(int argc, char** argv) {
   CLI::App* Cells = App.add_subcommand(
       "cells", "the 27 cells of x87bench's report, repeated, with minimum, median and maximum");
   AddMeasuringOptions(Cells, Options);
+  std::string Filter;
+  CLI::App* Latency = App.add_subcommand(
+      "latency",
+      "latency and throughput of each x87 instruction, by precision control and operand");
+  AddMeasuringOptions(Latency, Options);
+  Latency->add_option("--filter", Filter, "run only the names that match this regular expression")
+      ->type_name("REGEX");
 
   // CLI11 would call a stray first word only "extra": name it.
   bool Known = argc < 2 || argv[1][0] == '-';
@@ -49,6 +56,7 @@ int main(int argc, char** argv) {
   }
   try {
     if (Cells->parsed()) return RunCellsCommand(Options);
+    if (Latency->parsed()) return RunLatencyCommand(Options, Filter);
   } catch (const std::exception& Error) {
     Complain(Error.what());
     return 1;

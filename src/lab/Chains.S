@@ -1,0 +1,181 @@
+// The dependency chains of x87lab latency. A chain routine takes the data
+// block and a pass count; it loads the block's values onto the x87 stack,
+// then between the timer calls runs the passes, each LINKS links, and after
+// them stores ST(0) and empties the stack. Block layout (Chains.h): start
+// value, constants 1 to 3 (m80 at 0, 16, 32, 48), passes (m32 at 64),
+// control word (m16 at 68), result (m80 at 80), memory operand (96).
+//
+// Latency chains feed each result into the next link. Throughput chains run
+// independent work: six accumulators ST(1) to ST(6) against ST(0), or a
+// fresh copy of the start value per link.
+#include "benchmark/TimedLoop.h"
+
+#define LINKS 8
+
+#if defined(__x86_64__)
+.macro CHAIN_ENTER
+  push rbx
+  mov rbx, rdi
+  mov dword ptr [rbx + 64], esi
+.endm
+.macro CHAIN_LEAVE
+  pop rbx
+.endm
+#else
+.macro CHAIN_ENTER
+  push ebx
+  mov ebx, [esp + 8]
+  mov eax, [esp + 12]
+  mov dword ptr [ebx + 64], eax
+  sub esp, 8            // keeps the calls 16-byte aligned
+.endm
+.macro CHAIN_LEAVE
+  add esp, 8
+  pop ebx
+.endm
+#endif
+
+// ST(0) start, ST(1) to ST(3) the constants.
+.macro SETUP4
+  fld tbyte ptr [BASE + 48]
+  fld tbyte ptr [BASE + 32]
+  fld tbyte ptr [BASE + 16]
+  fld tbyte ptr [BASE]
+.endm
+.macro FINISH4
+  fstp tbyte ptr [BASE + 80]
+  fstp st(0)
+  fstp st(0)
+  fstp st(0)
+.endm
+// ST(0) constant 1, ST(1) to ST(6) six copies of the start.
+.macro SETUP7
+  .rept 6
+  fld tbyte ptr [BASE]
+  .endr
+  fld tbyte ptr [BASE + 16]
+.endm
+.macro FINISH7
+  fstp st(0)
+  fstp tbyte ptr [BASE + 80]
+  .rept 5
+  fstp st(0)
+  .endr
+.endm
+
+.macro CHAIN name, setup, link, finish
+  .text
+  .p2align 6
+#if defined(_WIN32)
+  .globl _\name
+_\name:
+#else
+  .globl \name
+  .type \name, @function
+\name:
+#endif
+  CHAIN_ENTER
+  \setup
+  call SYMBOL(ProfilerStart)
+  mov ecx, dword ptr [BASE + 64]
+1:
+  .rept LINKS
+  \link
+  .endr
+  dec ecx
+  jnz 1b
+  call SYMBOL(ProfilerStop)
+  \finish
+  CHAIN_LEAVE
+  ret
+#if !defined(_WIN32)
+  .size \name, . - \name
+#endif
+.endm
+
+// Arithmetic: latency through ST(0), throughput on six accumulators.
+CHAIN LatencyFadd, SETUP4, "fadd st(0), st(1)", FINISH4
+CHAIN LatencyFsub, SETUP4, "fsub st(0), st(1)", FINISH4
+CHAIN LatencyFmul, SETUP4, "fmul st(0), st(1)", FINISH4
+CHAIN LatencyFdiv, SETUP4, "fdiv st(0), st(1)", FINISH4
+CHAIN LatencyFdivr, SETUP4, "fdivr st(0), st(1)", FINISH4
+// The root cannot feed itself: squared back, the FMUL subtracted.
+CHAIN LatencyFsqrt, SETUP4, "fsqrt; fmul st(0), st(0)", FINISH4
+CHAIN ThroughputFadd, SETUP7, "fadd st(1), st(0); fadd st(2), st(0); fadd st(3), st(0); fadd st(4), st(0); fadd st(5), st(0); fadd st(6), st(0)", FINISH7
+CHAIN ThroughputFsub, SETUP7, "fsub st(1), st(0); fsub st(2), st(0); fsub st(3), st(0); fsub st(4), st(0); fsub st(5), st(0); fsub st(6), st(0)", FINISH7
+CHAIN ThroughputFmul, SETUP7, "fmul st(1), st(0); fmul st(2), st(0); fmul st(3), st(0); fmul st(4), st(0); fmul st(5), st(0); fmul st(6), st(0)", FINISH7
+CHAIN ThroughputFdiv, SETUP7, "fdiv st(1), st(0); fdiv st(2), st(0); fdiv st(3), st(0); fdiv st(4), st(0); fdiv st(5), st(0); fdiv st(6), st(0)", FINISH7
+CHAIN ThroughputFdivr, SETUP7, "fdivr st(1), st(0); fdivr st(2), st(0); fdivr st(3), st(0); fdivr st(4), st(0); fdivr st(5), st(0); fdivr st(6), st(0)", FINISH7
+CHAIN ThroughputFsqrt, SETUP4, "fld st(0); fsqrt; fstp st(0)", FINISH4
+
+// Transcendental: the result is turned back into the argument (constant 1)
+// by FSUB ST,ST and FADD, whose latency is subtracted.
+CHAIN LatencyFsin, SETUP4, "fsin; fsub st(0), st(0); fadd st(0), st(1)", FINISH4
+CHAIN LatencyFcos, SETUP4, "fcos; fsub st(0), st(0); fadd st(0), st(1)", FINISH4
+CHAIN LatencyF2xm1, SETUP4, "f2xm1; fsub st(0), st(0); fadd st(0), st(1)", FINISH4
+// Two results: both joined by FSUBP first.
+CHAIN LatencyFsincos, SETUP4, "fsincos; fsubp st(1), st(0); fsub st(0), st(0); fadd st(0), st(1)", FINISH4
+CHAIN LatencyFptan, SETUP4, "fptan; fsubp st(1), st(0); fsub st(0), st(0); fadd st(0), st(1)", FINISH4
+// Two operands: the chain value is the dividend (FPATAN) or the argument
+// (FYL2X, FYL2XP1); the other operand is copied from constant 1 beside it,
+// and constant 2 (equal to the start) is what the closing adds back.
+CHAIN LatencyFpatan, SETUP4, "fld st(1); fpatan; fsub st(0), st(0); fadd st(0), st(2)", FINISH4
+CHAIN LatencyFyl2x, SETUP4, "fld st(1); fxch st(1); fyl2x; fsub st(0), st(0); fadd st(0), st(2)", FINISH4
+CHAIN LatencyFyl2xp1, SETUP4, "fld st(1); fxch st(1); fyl2xp1; fsub st(0), st(0); fadd st(0), st(2)", FINISH4
+CHAIN ThroughputFsin, SETUP4, "fld st(0); fsin; fstp st(0)", FINISH4
+CHAIN ThroughputFcos, SETUP4, "fld st(0); fcos; fstp st(0)", FINISH4
+CHAIN ThroughputF2xm1, SETUP4, "fld st(0); f2xm1; fstp st(0)", FINISH4
+CHAIN ThroughputFsincos, SETUP4, "fld st(0); fsincos; fstp st(0); fstp st(0)", FINISH4
+CHAIN ThroughputFptan, SETUP4, "fld st(0); fptan; fstp st(0); fstp st(0)", FINISH4
+CHAIN ThroughputFpatan, SETUP4, "fld st(1); fld st(1); fpatan; fstp st(0)", FINISH4
+CHAIN ThroughputFyl2x, SETUP4, "fld st(1); fld st(1); fyl2x; fstp st(0)", FINISH4
+CHAIN ThroughputFyl2xp1, SETUP4, "fld st(1); fld st(1); fyl2xp1; fstp st(0)", FINISH4
+
+// Others. FSCALE by constant 1 (0: the value stands); FRNDINT, FPREM and
+// FPREM1 closed by adding constant 1 or 2 back; FXTRACT like the two-result
+// transcendentals; FLDCW and FNSTSW carry no value: repeated, they show
+// their cost per instruction.
+CHAIN LatencyFscale, SETUP4, "fscale", FINISH4
+CHAIN LatencyFrndint, SETUP4, "frndint; fadd st(0), st(1)", FINISH4
+CHAIN LatencyFprem, SETUP4, "fprem; fadd st(0), st(2)", FINISH4
+CHAIN LatencyFprem1, SETUP4, "fprem1; fadd st(0), st(2)", FINISH4
+CHAIN LatencyFxtract, SETUP4, "fxtract; faddp st(1), st(0); fsub st(0), st(0); fadd st(0), st(1)", FINISH4
+CHAIN LatencyFabs, SETUP4, "fabs", FINISH4
+CHAIN LatencyFchs, SETUP4, "fchs", FINISH4
+CHAIN LatencyFxch, SETUP4, "fxch st(1)", FINISH4
+.macro FLDCW_OWN
+  fldcw word ptr [BASE + 68]
+.endm
+CHAIN LatencyFldcw, SETUP4, FLDCW_OWN, FINISH4
+CHAIN LatencyFnstsw, SETUP4, "fnstsw ax", FINISH4
+CHAIN ThroughputFscale, SETUP4, "fld st(1); fld st(1); fscale; fstp st(0); fstp st(0)", FINISH4
+CHAIN ThroughputFrndint, SETUP4, "fld st(0); frndint; fstp st(0)", FINISH4
+CHAIN ThroughputFprem, SETUP4, "fld st(1); fld st(1); fprem; fstp st(0); fstp st(0)", FINISH4
+CHAIN ThroughputFprem1, SETUP4, "fld st(1); fld st(1); fprem1; fstp st(0); fstp st(0)", FINISH4
+CHAIN ThroughputFxtract, SETUP4, "fld st(0); fxtract; fstp st(0); fstp st(0)", FINISH4
+CHAIN ThroughputFabs, SETUP4, "fld st(0); fabs; fstp st(0)", FINISH4
+CHAIN ThroughputFchs, SETUP4, "fld st(0); fchs; fstp st(0)", FINISH4
+
+// Memory round trips: a store and the load that reads it back.
+#define ROUND_TRIP(Name, Store, Load, Width) \
+  .macro Name;                              \
+  Store Width ptr [BASE + 96];              \
+  Load Width ptr [BASE + 96];               \
+  .endm
+ROUND_TRIP(FSTP_FLD_M32, fstp, fld, dword)
+ROUND_TRIP(FSTP_FLD_M64, fstp, fld, qword)
+ROUND_TRIP(FSTP_FLD_M80, fstp, fld, tbyte)
+ROUND_TRIP(FISTP_FILD_M32, fistp, fild, dword)
+ROUND_TRIP(FISTP_FILD_M64, fistp, fild, qword)
+CHAIN LatencyFstpFldM32, SETUP4, FSTP_FLD_M32, FINISH4
+CHAIN LatencyFstpFldM64, SETUP4, FSTP_FLD_M64, FINISH4
+CHAIN LatencyFstpFldM80, SETUP4, FSTP_FLD_M80, FINISH4
+CHAIN LatencyFistpFildM32, SETUP4, FISTP_FILD_M32, FINISH4
+CHAIN LatencyFistpFildM64, SETUP4, FISTP_FILD_M64, FINISH4
+CHAIN ThroughputFstpFldM32, SETUP4, "fld st(0); FSTP_FLD_M32; fstp st(0)", FINISH4
+CHAIN ThroughputFstpFldM64, SETUP4, "fld st(0); FSTP_FLD_M64; fstp st(0)", FINISH4
+CHAIN ThroughputFstpFldM80, SETUP4, "fld st(0); FSTP_FLD_M80; fstp st(0)", FINISH4
+CHAIN ThroughputFistpFildM32, SETUP4, "fld st(0); FISTP_FILD_M32; fstp st(0)", FINISH4
+CHAIN ThroughputFistpFildM64, SETUP4, "fld st(0); FISTP_FILD_M64; fstp st(0)", FINISH4
+
+NO_EXECUTABLE_STACK

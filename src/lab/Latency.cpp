@@ -1,0 +1,431 @@
+#include "lab/Latency.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Profiler/Profiler.h"
+#include "lab/Cells.h"
+#include "rows/Precision.h"
+
+#define X87LAB_CHAINS(Name)                                             \
+  extern "C" void Latency##Name(unsigned char* Block, uint32_t Passes); \
+  extern "C" void Throughput##Name(unsigned char* Block, uint32_t Passes);
+X87LAB_CHAINS(Fadd)
+X87LAB_CHAINS(Fsub)
+X87LAB_CHAINS(Fmul)
+X87LAB_CHAINS(Fdiv)
+X87LAB_CHAINS(Fdivr)
+X87LAB_CHAINS(Fsqrt)
+X87LAB_CHAINS(Fsin)
+X87LAB_CHAINS(Fcos)
+X87LAB_CHAINS(Fsincos)
+X87LAB_CHAINS(Fptan)
+X87LAB_CHAINS(Fpatan)
+X87LAB_CHAINS(F2xm1)
+X87LAB_CHAINS(Fyl2x)
+X87LAB_CHAINS(Fyl2xp1)
+X87LAB_CHAINS(Fscale)
+X87LAB_CHAINS(Frndint)
+X87LAB_CHAINS(Fprem)
+X87LAB_CHAINS(Fprem1)
+X87LAB_CHAINS(Fxtract)
+X87LAB_CHAINS(Fabs)
+X87LAB_CHAINS(Fchs)
+X87LAB_CHAINS(FstpFldM32)
+X87LAB_CHAINS(FstpFldM64)
+X87LAB_CHAINS(FstpFldM80)
+X87LAB_CHAINS(FistpFildM32)
+X87LAB_CHAINS(FistpFildM64)
+#undef X87LAB_CHAINS
+extern "C" void LatencyFxch(unsigned char* Block, uint32_t Passes);
+extern "C" void LatencyFldcw(unsigned char* Block, uint32_t Passes);
+extern "C" void LatencyFnstsw(unsigned char* Block, uint32_t Passes);
+
+namespace {
+
+long double Extended(uint16_t SignExponent, uint64_t Significand) {
+  long double Value = 0;
+  memcpy(&Value, &Significand, 8);
+  memcpy(reinterpret_cast<char*>(&Value) + 8, &SignExponent, 2);
+  return Value;
+}
+
+// Denormals whose sums and differences stay denormal and exact at every
+// precision control: the reduced precisions round a denormal result to
+// their width too.
+const long double Denormal16390 = Extended(0, uint64_t{1} << 55);  // 2^-16390
+const long double Denormal16412 = Extended(0, uint64_t{1} << 33);  // 2^-16412
+const long double LargeDenormal = Extended(0, uint64_t{1} << 62);  // 2^-16384
+const long double Denormal16400 = Extended(0, uint64_t{1} << 45);  // 2^-16400
+const long double Tiny16000 = std::ldexp(1.0L, -16000);
+
+// The argument is the chain's start and constant 1.
+ChainOperand Argument(const char* Name, long double Value) { return {Name, Value, Value, 0}; }
+
+const std::vector<ChainOperand> TrigonometricArguments = {
+    Argument("x0", 0),
+    Argument("x1e-10", 1e-10L),
+    Argument("x0.1", 0.1L),
+    Argument("x1.0", 1.0L),
+    Argument("x3.14", 3.14159265358979323851L),
+    Argument("x1e6", 1e6L),
+    Argument("x9.2e18", 9.2e18L),  // just below 2^63
+};
+
+const char* const ArithmeticLatency = "dependent chain through ST(0), nothing subtracted";
+const char* const ArithmeticThroughput = "six independent accumulators ST(1)..ST(6) against ST(0)";
+const char* const CopyThroughput =
+    "independent: the operand copied by FLD ST(i) each time, FSTP after";
+const char* const Closed2 =
+    "chain closed by FSUB ST,ST and FADD back to the argument; 2 FADD latencies subtracted";
+const char* const Closed3 =
+    "chain closed by FSUBP, FSUB ST,ST and FADD back to the argument; 3 FADD latencies subtracted";
+const char* const Repeated = "repeated, no value carried: cost per instruction";
+const char* const RoundTrip = "store and the load that reads it back, chained through ST(0)";
+
+}  // namespace
+
+const std::vector<ChainInstruction>& ChainInstructions() {
+  static const std::vector<ChainInstruction> Table = {
+      {"fadd",
+       LatencyFadd,
+       ThroughputFadd,
+       6,
+       0,
+       0,
+       true,
+       ArithmeticLatency,
+       ArithmeticThroughput,
+       {{"normal", 1.0L, 0.1L, 0}, {"denormal", Denormal16390, Denormal16412, 0}}},
+      {"fmul",
+       LatencyFmul,
+       ThroughputFmul,
+       6,
+       0,
+       0,
+       true,
+       ArithmeticLatency,
+       ArithmeticThroughput,
+       {{"normal", 1.0L, 0.99999999L, 0},
+        {"one", 3.0L, 1.0L, 0},
+        {"denormal", LargeDenormal, 0.99999999L, 0}}},
+      {"fsub",
+       LatencyFsub,
+       ThroughputFsub,
+       6,
+       0,
+       0,
+       true,
+       ArithmeticLatency,
+       ArithmeticThroughput,
+       {{"normal", 1e6L, 0.1L, 0}, {"denormal", Denormal16390, Denormal16412, 0}}},
+      {"fdiv",
+       LatencyFdiv,
+       ThroughputFdiv,
+       6,
+       0,
+       0,
+       true,
+       ArithmeticLatency,
+       ArithmeticThroughput,
+       {{"normal", 1.0L, 1.00000001L, 0},
+        {"one", 3.0L, 1.0L, 0},
+        {"denormal", LargeDenormal, 1.00000001L, 0}}},
+      {"fdivr",
+       LatencyFdivr,
+       ThroughputFdivr,
+       6,
+       0,
+       0,
+       true,
+       "dependent chain through ST(0) (constant / value, so values alternate), nothing subtracted",
+       ArithmeticThroughput,
+       {{"normal", 3.0L, 2.0L, 0},
+        {"one", 3.0L, 1.0L, 0},
+        {"denormal", Denormal16400, Tiny16000, 0}}},
+      {"fsqrt",
+       LatencyFsqrt,
+       ThroughputFsqrt,
+       1,
+       0,
+       1,
+       true,
+       "chain closed by FMUL ST,ST (squared back); 1 FMUL latency subtracted",
+       CopyThroughput,
+       {{"normal", 2.0L, 0, 0}, {"one", 1.0L, 0, 0}, {"denormal", Denormal16400, 0, 0}}},
+      {"fsin", LatencyFsin, ThroughputFsin, 1, 2, 0, false, Closed2, CopyThroughput,
+       TrigonometricArguments},
+      {"fcos", LatencyFcos, ThroughputFcos, 1, 2, 0, false, Closed2, CopyThroughput,
+       TrigonometricArguments},
+      {"fsincos", LatencyFsincos, ThroughputFsincos, 1, 3, 0, false, Closed3, CopyThroughput,
+       TrigonometricArguments},
+      {"fptan", LatencyFptan, ThroughputFptan, 1, 3, 0, false, Closed3, CopyThroughput,
+       TrigonometricArguments},
+      {"fpatan",
+       LatencyFpatan,
+       ThroughputFpatan,
+       1,
+       2,
+       0,
+       false,
+       "dividend on the chain, closed by FSUB ST,ST and FADD; 2 FADD latencies subtracted",
+       CopyThroughput,
+       {{"x0.1", 0.1L, 1.0L, 0.1L}, {"x1", 1.0L, 1.0L, 1.0L}, {"x10", 10.0L, 1.0L, 10.0L}}},
+      {"f2xm1",
+       LatencyF2xm1,
+       ThroughputF2xm1,
+       1,
+       2,
+       0,
+       false,
+       Closed2,
+       CopyThroughput,
+       {Argument("x0", 0), Argument("x0.1", 0.1L), Argument("x0.5", 0.5L),
+        Argument("x-0.5", -0.5L)}},
+      {"fyl2x",
+       LatencyFyl2x,
+       ThroughputFyl2x,
+       1,
+       2,
+       0,
+       false,
+       "argument on the chain (with FXCH), closed by FSUB ST,ST and FADD; 2 FADD latencies "
+       "subtracted",
+       CopyThroughput,
+       {{"x0.1", 0.1L, 1.0L, 0.1L}, {"x1.0", 1.0L, 1.0L, 1.0L}, {"x1e300", 1e300L, 1.0L, 1e300L}}},
+      {"fyl2xp1",
+       LatencyFyl2xp1,
+       ThroughputFyl2xp1,
+       1,
+       2,
+       0,
+       false,
+       "argument on the chain (with FXCH), closed by FSUB ST,ST and FADD; 2 FADD latencies "
+       "subtracted",
+       CopyThroughput,
+       {{"x0.1", 0.1L, 1.0L, 0.1L}, {"x1e-10", 1e-10L, 1.0L, 1e-10L}}},
+      {"fscale",
+       LatencyFscale,
+       ThroughputFscale,
+       1,
+       0,
+       0,
+       false,
+       "dependent chain, scaled by 2^0 so the value stands",
+       CopyThroughput,
+       {{"normal", 1.5L, 0, 0}}},
+      {"frndint",
+       LatencyFrndint,
+       ThroughputFrndint,
+       1,
+       1,
+       0,
+       false,
+       "2.5 rounded, 0.5 added back; 1 FADD latency subtracted",
+       CopyThroughput,
+       {{"normal", 2.5L, 0.5L, 0}}},
+      {"fprem",
+       LatencyFprem,
+       ThroughputFprem,
+       1,
+       1,
+       0,
+       false,
+       "10.5 rem 3, 9 added back; 1 FADD latency subtracted",
+       CopyThroughput,
+       {{"normal", 10.5L, 3.0L, 9.0L}}},
+      {"fprem1",
+       LatencyFprem1,
+       ThroughputFprem1,
+       1,
+       1,
+       0,
+       false,
+       "10.5 rem 3 (IEEE), 12 added back; 1 FADD latency subtracted",
+       CopyThroughput,
+       {{"normal", 10.5L, 3.0L, 12.0L}}},
+      {"fxtract",
+       LatencyFxtract,
+       ThroughputFxtract,
+       1,
+       3,
+       0,
+       false,
+       Closed3,
+       CopyThroughput,
+       {{"normal", 10.5L, 10.5L, 0}}},
+      {"fabs",
+       LatencyFabs,
+       ThroughputFabs,
+       1,
+       0,
+       0,
+       false,
+       "dependent chain",
+       CopyThroughput,
+       {{"normal", 1.5L, 0, 0}}},
+      {"fchs",
+       LatencyFchs,
+       ThroughputFchs,
+       1,
+       0,
+       0,
+       false,
+       "dependent chain",
+       CopyThroughput,
+       {{"normal", 1.5L, 0, 0}}},
+      {"fxch",
+       LatencyFxch,
+       LatencyFxch,
+       1,
+       0,
+       0,
+       false,
+       "FXCH ST(1) repeated",
+       Repeated,
+       {{"normal", 1.5L, 2.5L, 0}}},
+      {"fldcw",
+       LatencyFldcw,
+       LatencyFldcw,
+       1,
+       0,
+       0,
+       false,
+       Repeated,
+       Repeated,
+       {{"normal", 1.5L, 0, 0}}},
+      {"fnstsw",
+       LatencyFnstsw,
+       LatencyFnstsw,
+       1,
+       0,
+       0,
+       false,
+       "FNSTSW AX "
+       "repeated",
+       Repeated,
+       {{"normal", 1.5L, 0, 0}}},
+      {"fstp-fld-m32",
+       LatencyFstpFldM32,
+       ThroughputFstpFldM32,
+       1,
+       0,
+       0,
+       false,
+       RoundTrip,
+       CopyThroughput,
+       {{"normal", 1.5L, 0, 0}}},
+      {"fstp-fld-m64",
+       LatencyFstpFldM64,
+       ThroughputFstpFldM64,
+       1,
+       0,
+       0,
+       false,
+       RoundTrip,
+       CopyThroughput,
+       {{"normal", 1.5L, 0, 0}}},
+      {"fstp-fld-m80",
+       LatencyFstpFldM80,
+       ThroughputFstpFldM80,
+       1,
+       0,
+       0,
+       false,
+       RoundTrip,
+       CopyThroughput,
+       {{"normal", 0.1L, 0, 0}}},
+      {"fistp-fild-m32",
+       LatencyFistpFildM32,
+       ThroughputFistpFildM32,
+       1,
+       0,
+       0,
+       false,
+       RoundTrip,
+       CopyThroughput,
+       {{"normal", 12345.0L, 0, 0}}},
+      {"fistp-fild-m64",
+       LatencyFistpFildM64,
+       ThroughputFistpFildM64,
+       1,
+       0,
+       0,
+       false,
+       RoundTrip,
+       CopyThroughput,
+       {{"normal", 1e15L, 0, 0}}},
+  };
+  return Table;
+}
+
+uint16_t ChainControlWordFor(int Precision) {
+  uint16_t Field = Precision == 24 ? 0x0000 : Precision == 53 ? 0x0200 : 0x0300;
+  return (LabControlWord & 0xFCFF) | Field;
+}
+
+static void StoreExtended(ChainBlock& Block, int Offset, long double Value) {
+  memcpy(Block.Bytes + Offset, &Value, 10);
+}
+
+long double ChainValue(const ChainBlock& Block, int Offset) {
+  long double Value = 0;
+  memcpy(&Value, Block.Bytes + Offset, 10);
+  return Value;
+}
+
+void PrepareChain(ChainBlock& Block, const ChainOperand& Operand, uint16_t ControlWord) {
+  memset(Block.Bytes, 0, sizeof Block.Bytes);
+  StoreExtended(Block, ChainStart, Operand.Start);
+  StoreExtended(Block, ChainConstant1, Operand.Constant1);
+  StoreExtended(Block, ChainConstant2, Operand.Constant2);
+  memcpy(Block.Bytes + ChainControlWord, &ControlWord, 2);
+}
+
+int64_t RunChain(ChainRoutine Routine, ChainBlock& Block, uint32_t Passes, uint16_t ControlWord) {
+  SetControlWord(ControlWord);
+  Routine(Block.Bytes, Passes);
+  SetControlWord(LabControlWord);
+  return ProfilerTicks();
+}
+
+static const char* Kind(long double Value) {
+  switch (std::fpclassify(Value)) {
+    case FP_ZERO: return "zero";
+    case FP_SUBNORMAL: return "a denormal";
+    case FP_NORMAL: return "normal";
+    case FP_INFINITE: return "an infinity";
+    default: return "a NaN";
+  }
+}
+
+std::string ChainDrift(long double Start, long double Result) {
+  if (std::string(Kind(Start)) == Kind(Result)) return "";
+  return std::string("the chain's value went from ") + Kind(Start) + " to " + Kind(Result);
+}
+
+std::vector<double> MeasureChain(ChainRoutine Routine, const ChainOperand& Operand,
+                                 uint16_t ControlWord, int Tries, std::string* Drift) {
+  // Long enough that the timer's jitter is lost in it, short enough for a
+  // table of a few hundred chains: about a million ticks at N.
+  constexpr int64_t Enough = 1'000'000;
+  ChainBlock Block;
+  auto Run = [&](uint32_t Passes) {
+    PrepareChain(Block, Operand, ControlWord);
+    int64_t Ticks = RunChain(Routine, Block, Passes, ControlWord);
+    std::string Found = ChainDrift(Operand.Start, ChainValue(Block, ChainResult));
+    if (!Found.empty()) *Drift = Found;
+    return Ticks;
+  };
+  uint32_t Passes = 4;  // the growth is the warm-up
+  while (Run(Passes) < Enough && Passes < (1u << 24)) Passes *= 2;
+  std::vector<double> PerLink;
+  // Each length the faster of two runs: an interrupt lands in one of them.
+  for (int Try = 0; Try < Tries; Try++) {
+    int64_t Single = std::min(Run(Passes), Run(Passes));
+    int64_t Double = std::min(Run(2 * Passes), Run(2 * Passes));
+    PerLink.push_back(double(Double - Single) / (double(Passes) * ChainLinks));
+  }
+  return PerLink;
+}

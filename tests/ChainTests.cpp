@@ -1,0 +1,106 @@
+// Every chain of x87lab latency, run for real, ends on the value a model of
+// its links gives: the timed work is the work the table says.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "X87State.h"
+#include "lab/Cells.h"
+#include "lab/Latency.h"
+#include "rows/Precision.h"
+
+namespace {
+
+constexpr uint32_t Passes = 3;
+
+// One latency link on the chain value, on this x87 under the word in force.
+long double Link(const std::string& Name, long double Value, const ChainOperand& Operand) {
+  long double C1 = Operand.Constant1, C2 = Operand.Constant2;
+  if (Name == "fadd") return Value + C1;
+  if (Name == "fsub") return Value - C1;
+  if (Name == "fmul") return Value * C1;
+  if (Name == "fdiv") return Value / C1;
+  if (Name == "fdivr") return C1 / Value;
+  if (Name == "fsqrt") {
+    Value = std::sqrt(Value);
+    return Value * Value;
+  }
+  if (Name == "frndint") return std::rint(Value) + C1;
+  if (Name == "fprem") return std::fmod(Value, C1) + C2;
+  if (Name == "fprem1") return std::remainder(Value, C1) + C2;
+  if (Name == "fabs") return std::fabs(Value);
+  if (Name == "fchs") return -Value;
+  if (Name == "fstp-fld-m32") return static_cast<float>(Value);
+  if (Name == "fstp-fld-m64") return static_cast<double>(Value);
+  if (Name == "fistp-fild-m32") return static_cast<int32_t>(std::nearbyint(Value));
+  if (Name == "fistp-fild-m64") return static_cast<int64_t>(std::nearbyint(Value));
+  // Closed back to the argument (constant 1) or to constant 2 beside it.
+  if (Name == "fsin" || Name == "fcos" || Name == "fsincos" || Name == "fptan" || Name == "f2xm1" ||
+      Name == "fxtract")
+    return C1;
+  if (Name == "fpatan" || Name == "fyl2x" || Name == "fyl2xp1") return C2;
+  // The rest leave the value as it stands: FSCALE by 2^0, an even number
+  // of FXCH, the round trip through m80, FLDCW and FNSTSW.
+  return Value;
+}
+
+uint16_t Bits(long double Value, uint64_t* Significand) {
+  uint16_t SignExponent;
+  memcpy(Significand, &Value, 8);
+  memcpy(&SignExponent, reinterpret_cast<char*>(&Value) + 8, 2);
+  return SignExponent;
+}
+
+void ExpectSameBits(long double Got, long double Want, const std::string& What) {
+  uint64_t GotSignificand, WantSignificand;
+  uint16_t GotExponent = Bits(Got, &GotSignificand), WantExponent = Bits(Want, &WantSignificand);
+  EXPECT_EQ(GotExponent, WantExponent) << What;
+  EXPECT_EQ(GotSignificand, WantSignificand) << What;
+}
+
+TEST(Chains, FinalValuesFollowTheModel) {
+  for (const ChainInstruction& Instruction : ChainInstructions()) {
+    bool Accumulators = Instruction.ThroughputPerLink == 6;
+    for (int Precision : {24, 53, 64}) {
+      if (!Instruction.PrecisionAxis && Precision != 64) continue;
+      uint16_t Word = ChainControlWordFor(Precision);
+      for (const ChainOperand& Operand : Instruction.Operands) {
+        std::string What =
+            std::string(Instruction.Name) + "/pc" + std::to_string(Precision) + "/" + Operand.Name;
+        SetControlWord(Word);
+        volatile long double Model = Operand.Start;
+        for (uint32_t Step = 0; Step < Passes * ChainLinks; Step++)
+          Model = Link(Instruction.Name, Model, Operand);
+        SetControlWord(LabControlWord);
+
+        ChainBlock Block;
+        PrepareChain(Block, Operand, Word);
+        RunChain(Instruction.Latency, Block, Passes, Word);
+        ExpectSameBits(ChainValue(Block, ChainResult), Model, "latency/" + What);
+        EXPECT_EQ(ChainDrift(Operand.Start, ChainValue(Block, ChainResult)), "") << What;
+
+        // The accumulators take the chain's steps; a copied operand leaves
+        // the start where it was.
+        PrepareChain(Block, Operand, Word);
+        RunChain(Instruction.Throughput, Block, Passes, Word);
+        ExpectSameBits(ChainValue(Block, ChainResult), Accumulators ? Model : Operand.Start,
+                       "throughput/" + What);
+        EXPECT_EQ(StackTop(StatusWord()), 0) << What;
+        EXPECT_EQ(TagWord(), 0xFFFF) << "the stack is empty after " << What;
+      }
+    }
+  }
+}
+
+TEST(Chains, DriftIsNamed) {
+  EXPECT_EQ(ChainDrift(1.0L, 2.0L), "");
+  EXPECT_EQ(ChainDrift(0.0L, -0.0L), "");
+  EXPECT_EQ(ChainDrift(1.0L, 0.0L), "the chain's value went from normal to zero");
+  EXPECT_EQ(ChainDrift(1.0L, INFINITY), "the chain's value went from normal to an infinity");
+  EXPECT_EQ(ChainDrift(1.0L, NAN), "the chain's value went from normal to a NaN");
+  EXPECT_EQ(ChainDrift(1.0L, 1e-4940L), "the chain's value went from normal to a denormal");
+}
+
+}  // namespace
