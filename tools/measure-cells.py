@@ -40,9 +40,10 @@ def lab_cells(build, repeat):
     wall = time.monotonic() - started
     results = json.loads(output)
     medians = [b["ticks"] for b in results["benchmarks"] if b.get("aggregate_name") == "median"]
+    cycles = [b["cycles"] for b in results["benchmarks"] if b.get("aggregate_name") == "median"]
     iterations = [b for b in results["benchmarks"] if b["run_type"] == "iteration"]
     timed = sum(b["ticks"] for b in iterations) * PASSES / (results["context"]["tsc_mhz"] * 1e6)
-    return medians, results["context"], wall, timed
+    return medians, results["context"], wall, timed, cycles
 
 
 def spread(values):
@@ -61,17 +62,18 @@ def main():
           % (runs, math.exp(sum(map(math.log, ratios)) / 27), min(ratios), max(ratios)))
 
     big = [lab_cells(build, 5) for _ in range(3)]
-    per_cell = [spread([run[0][i] for run in big]) for i in range(27)]
-    print("stability over 3 runs of --repeat 5: spread of the medians, rows 2-9: max %.2f %%, median %.2f %%;"
-          " row 1: max %.2f %%" % (100 * max(per_cell[3:]), 100 * statistics.median(per_cell[3:]),
-                                   100 * max(per_cell[:3])))
-    for i, value in enumerate(per_cell):
-        if value > 0.03:
-            print("  row%d/%s: %.2f %%" % (i // 3 + 1, ("single", "double", "extended")[i % 3], 100 * value))
+    for unit, index in (("TSC ticks", 0), ("core cycles", 4)):
+        per_cell = [spread([run[index][i] for run in big]) for i in range(27)]
+        print("stability over 3 runs of --repeat 5, medians in %s: spread rows 2-9 max %.2f %%, median %.2f %%;"
+              " row 1 max %.2f %%" % (unit, 100 * max(per_cell[3:]), 100 * statistics.median(per_cell[3:]),
+                                      100 * max(per_cell[:3])))
+        print("  above 3 %%: %s" % (", ".join("row%d/%s %.1f %%" % (i // 3 + 1, ("single", "double", "extended")[i % 3],
+                                                                    100 * value)
+                                             for i, value in enumerate(per_cell) if value > 0.03) or "none"))
     calibrations = [run[1][key] for run in big for key in ("cycles_per_tick_before", "cycles_per_tick_after")]
     print("calibration: cycles per tick %s; spread %.2f %%"
           % (" ".join("%.4f" % c for c in calibrations), 100 * spread(calibrations)))
-    for medians, context, wall, timed in big:
+    for medians, context, wall, timed, _ in big:
         print("overhead: wall %.2f s, timed loops %.2f s + calibration %.2f s: ratio %.3f"
               % (wall, timed, context["calibration_seconds"], wall / (timed + context["calibration_seconds"])))
 

@@ -408,8 +408,8 @@ std::string ChainDrift(long double Start, long double Result) {
 std::vector<double> MeasureChain(ChainRoutine Routine, const ChainOperand& Operand,
                                  uint16_t ControlWord, int Tries, std::string* Drift) {
   // Long enough that the timer's jitter is lost in it, short enough for a
-  // table of a few hundred chains: about a million ticks at N.
-  constexpr int64_t Enough = 1'000'000;
+  // table of a few hundred chains: about four million ticks at N.
+  constexpr int64_t Enough = 4'000'000;
   ChainBlock Block;
   auto Run = [&](uint32_t Passes) {
     PrepareChain(Block, Operand, ControlWord);

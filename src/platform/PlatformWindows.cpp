@@ -54,8 +54,10 @@ static long Read(HANDLE Input, char* Bytes, size_t Count, int* Error) {
 }
 
 long PlatformReadInputLine(char* Bytes, size_t Count, int* Error) {
-  HANDLE Input = GetStdHandle(STD_INPUT_HANDLE);
-  DWORD Type = GetFileType(Input);
+  static const HANDLE Input = GetStdHandle(STD_INPUT_HANDLE);
+  static const DWORD Type = GetFileType(Input);
+  // Wine cannot peek at a pipe that is not its own: asked once, not per byte.
+  static bool CanPeek = Type == FILE_TYPE_PIPE;
   // A file: read a chunk and give back what lies past the line.
   if (Type == FILE_TYPE_DISK) {
     long Done = Read(Input, Bytes, Count, Error);
@@ -64,11 +66,12 @@ long PlatformReadInputLine(char* Bytes, size_t Count, int* Error) {
     if (Taken < Done) SetFilePointer(Input, Taken - Done, nullptr, FILE_CURRENT);
     return Taken;
   }
-  // A pipe: look first where the system lets us, then take just the line.
+  // A pipe: look first, then take just the line.
   DWORD Seen = 0;
-  if (Type == FILE_TYPE_PIPE &&
-      PeekNamedPipe(Input, Bytes, static_cast<DWORD>(Count), &Seen, nullptr, nullptr) && Seen > 0)
-    return Read(Input, Bytes, LineLength(Bytes, Seen), Error);
+  if (CanPeek) {
+    CanPeek = PeekNamedPipe(Input, Bytes, static_cast<DWORD>(Count), &Seen, nullptr, nullptr);
+    if (Seen > 0) return Read(Input, Bytes, LineLength(Bytes, Seen), Error);
+  }
   // Anything else, or a pipe with nothing in it yet: a byte at a time.
   return Read(Input, Bytes, 1, Error);
 }
