@@ -9,10 +9,8 @@
 #include "X87State.h"
 #include "rows/AlignedBlock.h"
 #include "rows/AlignedRows.h"
+#include "rows/KernelModel.h"
 #include "rows/Precision.h"
-
-extern "C" uint16_t CallSinTop(long double* Value);
-extern "C" uint16_t CallExpTop(long double* Value);
 
 namespace {
 
@@ -79,35 +77,9 @@ TEST(AlignedRows, ArithmeticSumsBitForBit) {
   EXPECT_EQ(ConstantOne, 1.0f);
 }
 
-// What the function instruction gives for the operand, under the control
-// word in force (ExpTop's own additions and multiplications follow it).
-long double FunctionValue(AlignedRow Row, long double X) {
-  switch (Row) {
-    case RowSine: CallSinTop(&X); break;
-    case RowExponential: CallExpTop(&X); break;
-    case RowArctangent: asm("fld1\n\tfpatan" : "+t"(X) : : "st(1)"); break;
-    default: asm("fldln2\n\tfxch %%st(1)\n\tfyl2x" : "+t"(X) : : "st(1)"); break;
-  }
-  return X;
-}
-
-// The kernel's accumulation without the function: F plus the accumulator,
-// rounded by the control word in force, stored at the type's width.
+// The model's accumulator, in the test block's slot, as hexadecimal.
 std::string ModelAccumulator(OperandType Type, long double F, int Passes) {
-  unsigned char* Slot = Block + AccumulatorOffset;
-  memset(Slot, 0, SlotWidths[Type]);
-  auto* Single = reinterpret_cast<float*>(Slot);
-  auto* Double = reinterpret_cast<double*>(Slot);
-  auto* Extended = reinterpret_cast<long double*>(Slot);
-  for (int Pass = 0; Pass < Passes; Pass++) {
-    switch (Type) {
-      case OperandSingle: asm("fldt %1\n\tfadds %0\n\tfstps %0" : "+m"(*Single) : "m"(F)); break;
-      case OperandDouble: asm("fldt %1\n\tfaddl %0\n\tfstpl %0" : "+m"(*Double) : "m"(F)); break;
-      case OperandExtended:
-        asm("fldt %1\n\tfldt %0\n\tfaddp\n\tfstpt %0" : "+m"(*Extended) : "m"(F));
-        break;
-    }
-  }
+  ModelAccumulation(Type, F, Passes, Block + AccumulatorOffset);
   return AccumulatorHex(Type);
 }
 

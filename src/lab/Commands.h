@@ -39,3 +39,5 @@ void AddJsonEntries(nlohmann::ordered_json& Benchmarks, const std::string& Name,
 int RunCellsCommand(const LabOptions& Options);
 // Filter: a regular expression over the names; "" for all.
 int RunLatencyCommand(const LabOptions& Options, const std::string& Filter);
+// Groups: the check groups to run; none for all.
+int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& Groups);

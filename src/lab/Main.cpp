@@ -38,6 +38,20 @@ int main(int argc, char** argv) {
   AddMeasuringOptions(Latency, Options);
   Latency->add_option("--filter", Filter, "run only the names that match this regular expression")
       ->type_name("REGEX");
+  std::vector<std::string> Groups;
+  CLI::App* Verify = App.add_subcommand(
+      "verify", "whether this x87 computes what the hardware computes (exit 1 if a check fails)");
+  Verify
+      ->add_option("--group", Groups,
+                   "run this group only (repeatable): arithmetic, precision-scope, transcendental, "
+                   "range, integer-and-scale, special, kernels")
+      ->type_name("NAME");
+  Verify->add_option("--cpu", Options.Cpu, "processor to bind to")->check(CLI::Range(0, 1023));
+  Verify->add_flag("--quiet", Options.Quiet, "no progress on standard error");
+  Verify
+      ->add_option("--json", Options.Json,
+                   "write the checks as JSON to FILE ('-': standard output)")
+      ->type_name("FILE");
 
   // CLI11 would call a stray first word only "extra": name it.
   bool Known = argc < 2 || argv[1][0] == '-';
@@ -57,6 +71,7 @@ int main(int argc, char** argv) {
   try {
     if (Cells->parsed()) return RunCellsCommand(Options);
     if (Latency->parsed()) return RunLatencyCommand(Options, Filter);
+    if (Verify->parsed()) return RunVerifyCommand(Options, Groups);
   } catch (const std::exception& Error) {
     Complain(Error.what());
     return 1;

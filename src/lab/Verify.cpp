@@ -1,0 +1,164 @@
+#include "lab/Verify.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "rows/Precision.h"
+
+#define X87LAB_VERIFY_ROUTINES(X)                                                                 \
+  X(Fadd)                                                                                         \
+  X(Fsub) X(Fsubr) X(Fmul) X(Fdiv) X(Fdivr) X(Fsqrt) X(Faddp) X(Fsin) X(Fcos) X(Fsincos) X(Fptan) \
+      X(Fpatan) X(F2xm1) X(Fyl2x) X(Fyl2xp1) X(Fscale) X(Frndint) X(Fxtract) X(Fprem) X(Fprem1)   \
+          X(FldM64) X(FildM64) X(FstM32) X(FstM64)
+#define X87LAB_DECLARE(Name) extern "C" void Verify##Name(VerifyFrame* Frame);
+X87LAB_VERIFY_ROUTINES(X87LAB_DECLARE)
+#undef X87LAB_DECLARE
+
+static_assert(offsetof(VerifyFrame, Result) == 32 && offsetof(VerifyFrame, ControlWord) == 64 &&
+                  offsetof(VerifyFrame, Status) == 66 && offsetof(VerifyFrame, Save) == 80,
+              "the frame's offsets are VerifyOps.S's");
+
+const std::vector<VerifyCase>& VerifyCases() {
+  static const std::vector<VerifyCase> Cases = {
+#include "VerifyCases.inc"
+  };
+  return Cases;
+}
+
+namespace {
+
+struct RoutineName {
+  VerifyRoutine Routine;
+  const char* Mnemonic;
+  // Operands listed ST(1) first: the minuend, dividend or numerator.
+  bool Reversed;
+  int Operands;
+  int MemoryBits;  // 0 for registers
+};
+
+const RoutineName RoutineNames[] = {
+    {VerifyFadd, "fadd", false, 2, 0},         {VerifyFsub, "fsub", false, 2, 0},
+    {VerifyFsubr, "fsubr", true, 2, 0},        {VerifyFmul, "fmul", false, 2, 0},
+    {VerifyFdiv, "fdiv", false, 2, 0},         {VerifyFdivr, "fdivr", true, 2, 0},
+    {VerifyFsqrt, "fsqrt", false, 1, 0},       {VerifyFaddp, "faddp", true, 2, 0},
+    {VerifyFsin, "fsin", false, 1, 0},         {VerifyFcos, "fcos", false, 1, 0},
+    {VerifyFsincos, "fsincos", false, 1, 0},   {VerifyFptan, "fptan", false, 1, 0},
+    {VerifyFpatan, "fpatan", true, 2, 0},      {VerifyF2xm1, "f2xm1", false, 1, 0},
+    {VerifyFyl2x, "fyl2x", false, 2, 0},       {VerifyFyl2xp1, "fyl2xp1", false, 2, 0},
+    {VerifyFscale, "fscale", false, 2, 0},     {VerifyFrndint, "frndint", false, 1, 0},
+    {VerifyFxtract, "fxtract", false, 1, 0},   {VerifyFprem, "fprem", false, 2, 0},
+    {VerifyFprem1, "fprem1", false, 2, 0},     {VerifyFldM64, "fld m64", false, 1, 64},
+    {VerifyFildM64, "fild m64", false, 1, 64}, {VerifyFstM32, "fst m32", false, 1, 0},
+    {VerifyFstM64, "fst m64", false, 1, 0},
+};
+
+const RoutineName& Named(VerifyRoutine Routine) {
+  for (const RoutineName& Name : RoutineNames)
+    if (Name.Routine == Routine) return Name;
+  return RoutineNames[0];
+}
+
+void Store(unsigned char* Place, Extended80 Value) {
+  memcpy(Place, &Value.Significand, 8);
+  memcpy(Place + 8, &Value.SignExponent, 2);
+}
+
+Extended80 Load(const unsigned char* Place) {
+  Extended80 Value;
+  memcpy(&Value.Significand, Place, 8);
+  memcpy(&Value.SignExponent, Place + 8, 2);
+  return Value;
+}
+
+bool Same(Extended80 A, Extended80 B) {
+  return A.SignExponent == B.SignExponent && A.Significand == B.Significand;
+}
+
+}  // namespace
+
+const char* VerifyInstruction(VerifyRoutine Routine) { return Named(Routine).Mnemonic; }
+
+std::string Hex80(Extended80 Value) {
+  char Text[24];
+  std::snprintf(Text, sizeof Text, "%04x%08x%08x", Value.SignExponent,
+                unsigned(Value.Significand >> 32), unsigned(Value.Significand));
+  return Text;
+}
+
+std::vector<std::string> VerifyOperands(const VerifyCase& Case) {
+  const RoutineName& Name = Named(Case.Routine);
+  if (Name.MemoryBits == 64) return {Hex80(Case.A).substr(4)};
+  if (Name.Operands == 1) return {Hex80(Case.A)};
+  if (Name.Reversed) return {Hex80(Case.B), Hex80(Case.A)};
+  return {Hex80(Case.A), Hex80(Case.B)};
+}
+
+VerifyOutcome RunVerifyCase(const VerifyCase& Case) {
+  VerifyFrame Frame{};
+  Store(Frame.A, Case.A);
+  Store(Frame.B, Case.B);
+  Frame.ControlWord = Case.ControlWord;
+  Case.Routine(&Frame);
+  return JudgeVerifyCase(Case, Load(Frame.Result), Load(Frame.Result2), Frame.Status);
+}
+
+double UlpsBetween(Extended80 Value, Extended80 Reference) {
+  constexpr double Far = 1e30;
+  int ValueExponent = Value.SignExponent & 0x7FFF,
+      ReferenceExponent = Reference.SignExponent & 0x7FFF;
+  if (ValueExponent == 0x7FFF || ReferenceExponent == 0x7FFF)
+    return Same(Value, Reference) ? 0 : Far;
+  // Magnitudes as Significand x 2^Exponent (denormals at the smallest
+  // normal exponent), compared in units of the reference's last place.
+  int Shift = std::max(ValueExponent, 1) - std::max(ReferenceExponent, 1);
+  bool Negative = Value.SignExponent & 0x8000, ReferenceNegative = Reference.SignExponent & 0x8000;
+  if (Negative != ReferenceNegative) {
+    if (Value.Significand == 0 && Reference.Significand == 0) return 0;
+    return Far;
+  }
+  uint64_t A = Value.Significand, B = Reference.Significand;
+  double Distance;
+  if (Shift == 0) {
+    Distance = A >= B ? double(A - B) : -double(B - A);
+  } else if (Shift == 1) {  // A x 2 - B, without overflow: (A - B/2) x 2 - B's low bit
+    Distance = 2 * double(A - (B >> 1)) - double(B & 1);
+  } else if (Shift == -1) {  // A / 2 - B: A's low bit is half a unit
+    Distance = -(double(B - (A >> 1)) - 0.5 * double(A & 1));
+  } else {
+    return Shift > 0 ? Far : -Far;
+  }
+  return Negative ? -Distance : Distance;
+}
+
+VerifyOutcome JudgeVerifyCase(const VerifyCase& Case, Extended80 Got, Extended80 Got2,
+                              uint16_t Status) {
+  VerifyOutcome Outcome{Got, Got2, Status, 0, VerifyOutcome::Pass};
+  bool StatusHolds = (Status & Case.StatusMask) == Case.StatusExpected;
+  bool Holds = StatusHolds;
+  switch (Case.Check) {
+    case CheckExact:
+      Holds = Holds && Same(Got, Case.Expected) && (!Case.HasSecond || Same(Got2, Case.Expected2));
+      break;
+    case CheckUlp:
+    case CheckUlpInfo: {
+      // FPTAN's 1.0 is exact; its tangent, like FSINCOS's sine, comes second.
+      double Error = Case.Routine == VerifyFptan
+                         ? (Same(Got, Case.Expected) ? 0 : 1e30)
+                         : std::fabs(UlpsBetween(Got, Case.Expected) - Case.Residual);
+      if (Case.HasSecond)
+        Error = std::max(Error, std::fabs(UlpsBetween(Got2, Case.Expected2) - Case.Residual2));
+      Outcome.UlpError = Error;
+      Holds = Holds && Error < 1;
+      if (Case.Check == CheckUlpInfo) {
+        Outcome.Verdict = VerifyOutcome::Info;
+        return Outcome;
+      }
+      break;
+    }
+    case CheckStatus: break;
+  }
+  if (!Holds) Outcome.Verdict = VerifyOutcome::Fail;
+  return Outcome;
+}

@@ -1,0 +1,73 @@
+// x87lab verify: cases with expected results from MPFR, run on this x87.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What a verify routine reads and writes; offsets as VerifyOps.S uses them.
+struct alignas(16) VerifyFrame {
+  unsigned char A[16];        // 0: ST(0) at the start, or the memory operand
+  unsigned char B[16];        // 16: ST(1)
+  unsigned char Result[16];   // 32: ST(0) after
+  unsigned char Result2[16];  // 48: ST(1) after
+  uint16_t ControlWord;       // 64
+  uint16_t Status;            // 66
+  unsigned char Scratch[12];  // 68 (the stores use 72)
+  unsigned char Save[112];    // 80: FNSAVE area
+};
+
+using VerifyRoutine = void (*)(VerifyFrame* Frame);
+
+struct Extended80 {
+  uint16_t SignExponent;
+  uint64_t Significand;
+};
+
+enum VerifyCheck {
+  CheckExact,    // result bits (and the second result's, where given)
+  CheckUlp,      // within 1 ulp of the exact value: pass or fail
+  CheckUlpInfo,  // the error reported, never a failure
+  CheckStatus,   // the status bits alone
+};
+
+struct VerifyCase {
+  const char* Group;
+  const char* Name;
+  VerifyRoutine Routine;
+  uint16_t ControlWord;
+  Extended80 A, B;
+  Extended80 Expected, Expected2;
+  bool HasSecond;
+  uint16_t StatusMask, StatusExpected;
+  VerifyCheck Check;
+  // The exact value's distance from Expected, in Expected's ulps.
+  double Residual, Residual2;
+};
+
+// What one case gave, and what it is judged.
+struct VerifyOutcome {
+  Extended80 Got, Got2;
+  uint16_t Status;
+  double UlpError;  // the larger of the two results' errors; 0 for exact checks
+  enum { Pass, Fail, Info } Verdict;
+};
+
+// The generated table.
+const std::vector<VerifyCase>& VerifyCases();
+// The instruction's mnemonic, from the routine.
+const char* VerifyInstruction(VerifyRoutine Routine);
+// Operands in the order the instruction takes them (minuend or dividend
+// first), as hexadecimal text: m80 in 20 digits, m64 in 16.
+std::vector<std::string> VerifyOperands(const VerifyCase& Case);
+
+// Runs the case on this x87.
+VerifyOutcome RunVerifyCase(const VerifyCase& Case);
+// Judges what a case gave (separate from running, so that it can be tested
+// with results of our own).
+VerifyOutcome JudgeVerifyCase(const VerifyCase& Case, Extended80 Got, Extended80 Got2,
+                              uint16_t Status);
+// Distance from Reference to Value in Reference's ulps, by integer
+// arithmetic; huge when they are far apart or not both finite.
+double UlpsBetween(Extended80 Value, Extended80 Reference);
+std::string Hex80(Extended80 Value);

@@ -1,0 +1,230 @@
+// x87lab verify: does this x87 compute what the hardware computes?
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "benchmark/UnalignedRow.h"
+#include "lab/Cells.h"
+#include "lab/Commands.h"
+#include "lab/Output.h"
+#include "lab/Verify.h"
+#include "rows/AlignedBlock.h"
+#include "rows/KernelModel.h"
+#include "rows/Precision.h"
+
+namespace {
+
+const char* const Groups[] = {"arithmetic",        "precision-scope", "transcendental", "range",
+                              "integer-and-scale", "special",         "kernels"};
+
+struct Check {
+  std::string Group, Name, Instruction;
+  uint16_t ControlWord;
+  std::vector<std::string> Operands;
+  std::string Expected, Got;
+  bool HasUlp;
+  double UlpError;
+  int Verdict;  // VerifyOutcome's
+};
+
+// A memory slot's value as hexadecimal, most significant byte first.
+std::string SlotHex(const unsigned char* Slot, int Width) {
+  std::string Hex;
+  for (int Byte = Width - 1; Byte >= 0; Byte--) {
+    char Digits[3];
+    std::snprintf(Digits, sizeof Digits, "%02x", Slot[Byte]);
+    Hex += Digits;
+  }
+  return Hex;
+}
+
+// The final accumulators of the kernels whose sums are exact facts: rows 1
+// to 5, single, double and extended.
+const char* const ExactSums[15] = {
+    "4984ce08", "412e847fffeae4e9", "4012f42400000017635a",  // row 1
+    "4984ce08", "412e847fffeae4e9", "4012f42400000017635a",  // addition
+    "00000000", "0000000000000000", "00000000000000000000",  // multiplication
+    "4ca5634d", "4197d78400000000", "4019bebc200000000000",  // division
+    "4a3ac2b7", "41482052d4929792", "4014c10296a4033ff7c0",  // square root
+};
+
+// The 27 timed loops run whole, their accumulators against the exact sums
+// or, in rows 6 to 9, the model fed with this x87's own function value.
+std::vector<Check> KernelChecks() {
+  static const int Widths[] = {4, 8, 10};
+  static const long double Operands[] = {0.1f, 0.1, 0.1L};
+  std::vector<Check> Checks;
+  for (int Cell = 0; Cell < CellCount; Cell++) {
+    int Row = CellRow(Cell);
+    OperandType Type = CellType(Cell);
+    ShowProgress("kernels: " + CellName(Cell));
+    RunCell(Cell);
+    unsigned char* Slot = Row > 1                 ? AlignedBlock + AccumulatorOffset
+                          : Type == OperandSingle ? SingleSum
+                          : Type == OperandDouble ? DoubleSum
+                                                  : ExtendedSum;
+    std::string Got = SlotHex(Slot, Widths[Type]);
+    uint16_t Word = (StartControlWord & 0xFCFF) | (Row > 1 ? Type == OperandSingle   ? 0x000
+                                                             : Type == OperandDouble ? 0x200
+                                                                                     : 0x300
+                                                           : 0x300);
+    std::string Expected;
+    if (Row <= 5) {
+      Expected = ExactSums[Cell];
+    } else {
+      unsigned char Model[16];
+      SetControlWord(Word);
+      long double F = FunctionValue(AlignedRow(Row - 2), Operands[Type]);
+      ModelAccumulation(Type, F, IterationCount, Model);
+      SetControlWord(LabControlWord);
+      Expected = SlotHex(Model, Widths[Type]);
+    }
+    Checks.push_back({"kernels",
+                      CellName(Cell),
+                      "kernel",
+                      Word,
+                      {},
+                      Expected,
+                      Got,
+                      false,
+                      0,
+                      Expected == Got ? VerifyOutcome::Pass : VerifyOutcome::Fail});
+  }
+  return Checks;
+}
+
+std::string UlpText(double Error) {
+  if (Error >= 1e29) return "far";
+  if (Error < 1e6) return Fixed(Error, 3);
+  char Text[32];
+  std::snprintf(Text, sizeof Text, "%.2e", Error);
+  return Text;
+}
+
+std::string WordHex(uint16_t Word) {
+  char Text[8];
+  std::snprintf(Text, sizeof Text, "%04x", Word);
+  return Text;
+}
+
+}  // namespace
+
+int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& Chosen) {
+  for (const std::string& Name : Chosen)
+    if (std::find_if(std::begin(Groups), std::end(Groups),
+                     [&](const char* Group) { return Name == Group; }) == std::end(Groups)) {
+      Complain("--group: no group " + Name + " (see x87lab verify --help)");
+      return 2;
+    }
+  auto Wanted = [&](const std::string& Group) {
+    return Chosen.empty() || std::find(Chosen.begin(), Chosen.end(), Group) != Chosen.end();
+  };
+  ResultFile Json, Csv;
+  if (!OpenResultFiles(Options, &Json, &Csv)) return 1;
+  StartLab(Options);
+
+  std::vector<Check> Checks;
+  for (const VerifyCase& Case : VerifyCases()) {
+    if (!Wanted(Case.Group)) continue;
+    VerifyOutcome Outcome = RunVerifyCase(Case);
+    std::string Expected = Hex80(Case.Expected), Got = Hex80(Outcome.Got);
+    if (Case.HasSecond) {
+      Expected += " " + Hex80(Case.Expected2);
+      Got += " " + Hex80(Outcome.Got2);
+    }
+    if (Case.StatusMask != 0) {
+      Expected += " status " + WordHex(Case.StatusExpected) + "/" + WordHex(Case.StatusMask);
+      Got += " status " + WordHex(Outcome.Status & Case.StatusMask);
+    }
+    if (Case.Check == CheckStatus) {
+      Expected = Expected.substr(Expected.find("status"));
+      Got = Got.substr(Got.find("status"));
+    }
+    Checks.push_back({Case.Group, Case.Name, VerifyInstruction(Case.Routine), Case.ControlWord,
+                      VerifyOperands(Case), Expected, Got,
+                      Case.Check == CheckUlp || Case.Check == CheckUlpInfo, Outcome.UlpError,
+                      Outcome.Verdict});
+  }
+  if (Wanted("kernels")) {
+    std::vector<Check> Kernels = KernelChecks();
+    Checks.insert(Checks.end(), Kernels.begin(), Kernels.end());
+  }
+  EndProgress();
+
+  std::string Text = "group                 pass   fail   info   largest ulp error\n";
+  int Totals[3] = {};
+  for (const char* Group : Groups) {
+    if (!Wanted(Group)) continue;
+    int Counts[3] = {};
+    double Largest = -1;
+    for (const Check& Item : Checks)
+      if (Item.Group == Group) {
+        Counts[Item.Verdict]++;
+        if (Item.HasUlp) Largest = std::max(Largest, Item.UlpError);
+      }
+    for (int Verdict = 0; Verdict < 3; Verdict++) Totals[Verdict] += Counts[Verdict];
+    Text += Column(Group, -18) + Column(std::to_string(Counts[0]), 8) +
+            Column(std::to_string(Counts[1]), 7) + Column(std::to_string(Counts[2]), 7) +
+            (Largest >= 0 ? Column(UlpText(Largest), 20) : "") + "\n";
+  }
+  // The largest error per function, beyond the documented range too.
+  std::string Functions;
+  for (const char* Function :
+       {"fsin", "fcos", "fsincos", "fptan", "fpatan", "f2xm1", "fyl2x", "fyl2xp1"}) {
+    double Within = -1, Beyond = -1;
+    for (const Check& Item : Checks)
+      if (Item.Group == std::string("transcendental") && Item.Instruction == Function)
+        (Item.Verdict == VerifyOutcome::Info ? Beyond : Within) =
+            std::max(Item.Verdict == VerifyOutcome::Info ? Beyond : Within, Item.UlpError);
+    if (Within < 0 && Beyond < 0) continue;
+    Functions +=
+        "  " + Column(Function, -9) + " largest error " + (Within < 0 ? "-" : UlpText(Within)) +
+        " ulp" +
+        (Beyond < 0 ? ""
+                    : "; beyond the documented range " + UlpText(Beyond) + " ulp (information)") +
+        "\n";
+  }
+  if (!Functions.empty()) Text += "transcendental functions:\n" + Functions;
+  for (const Check& Item : Checks) {
+    if (Item.Verdict != VerifyOutcome::Fail) continue;
+    std::string Operands;
+    for (const std::string& Operand : Item.Operands) Operands += " " + Operand;
+    Text += "FAIL " + Item.Group + ": " + Item.Name + "\n     " + Item.Instruction + Operands +
+            " under control word " + WordHex(Item.ControlWord) + "\n     expected " +
+            Item.Expected + "\n     got      " + Item.Got +
+            (Item.HasUlp ? " (" + UlpText(Item.UlpError) + " ulp)" : "") + "\n";
+  }
+  Text += "summary: " + std::to_string(Totals[0]) + " pass, " + std::to_string(Totals[1]) +
+          " fail, " + std::to_string(Totals[2]) + " info\n";
+
+  nlohmann::ordered_json Results = {
+      {"context", ContextJson(0, 0)},
+      {"checks", nlohmann::ordered_json::array()},
+      {"summary", {{"pass", Totals[0]}, {"fail", Totals[1]}, {"info", Totals[2]}}}};
+  Results["context"].erase("cycles_per_tick_before");
+  Results["context"].erase("cycles_per_tick_after");
+  static const char* const Statuses[] = {"pass", "fail", "info"};
+  for (const Check& Item : Checks) {
+    nlohmann::ordered_json Entry = {{"group", Item.Group},
+                                    {"name", Item.Name},
+                                    {"instruction", Item.Instruction},
+                                    {"control_word", WordHex(Item.ControlWord)},
+                                    {"operands", Item.Operands},
+                                    {"expected", Item.Expected},
+                                    {"got", Item.Got}};
+    // Far: not finite, or binades apart.
+    if (Item.HasUlp)
+      Entry["ulp_error"] =
+          Item.UlpError >= 1e29 ? nlohmann::ordered_json() : nlohmann::ordered_json(Item.UlpError);
+    Entry["status"] = Statuses[Item.Verdict];
+    Results["checks"].push_back(Entry);
+  }
+  std::string CsvText = "group,name,status\n";
+  for (const Check& Item : Checks)
+    CsvText += Item.Group + ",\"" + Item.Name + "\"," + Statuses[Item.Verdict] + "\n";
+  int Code = FinishLab(Text, &Json, Results.dump(2) + "\n", &Csv, CsvText);
+  return Totals[1] > 0 ? 1 : Code;
+}

@@ -1,0 +1,88 @@
+// The instructions x87lab verify checks, one routine each. A routine takes
+// a VerifyFrame (Verify.h): it saves the x87 state (which also initialises
+// the unit), loads the case's control word, B and then A (ST(0) = A,
+// ST(1) = B), runs the instruction, stores the status word and ST(0) and
+// ST(1), and restores the state it found.
+#include "benchmark/TimedLoop.h"
+
+#if defined(__x86_64__)
+#define FRAME rdi
+#else
+#define FRAME ecx
+#endif
+
+.macro VERIFY name, body
+  .text
+  .p2align 4
+#if defined(_WIN32)
+  .globl _\name
+_\name:
+#else
+  .globl \name
+  .type \name, @function
+\name:
+#endif
+#if !defined(__x86_64__)
+  mov ecx, [esp + 4]
+#endif
+  fnsave [FRAME + 80]
+  fldcw word ptr [FRAME + 64]
+  fld tbyte ptr [FRAME + 16]
+  fld tbyte ptr [FRAME]
+  \body
+  fnstsw word ptr [FRAME + 66]
+  fstp tbyte ptr [FRAME + 32]
+  fstp tbyte ptr [FRAME + 48]
+  frstor [FRAME + 80]
+  ret
+#if !defined(_WIN32)
+  .size \name, . - \name
+#endif
+.endm
+
+VERIFY VerifyFadd, "fadd st(0), st(1)"
+VERIFY VerifyFsub, "fsub st(0), st(1)"
+VERIFY VerifyFsubr, "fsubr st(0), st(1)"
+VERIFY VerifyFmul, "fmul st(0), st(1)"
+VERIFY VerifyFdiv, "fdiv st(0), st(1)"
+VERIFY VerifyFdivr, "fdivr st(0), st(1)"
+VERIFY VerifyFsqrt, "fsqrt"
+VERIFY VerifyFaddp, "faddp st(1), st(0)"
+VERIFY VerifyFsin, "fsin"
+VERIFY VerifyFcos, "fcos"
+VERIFY VerifyFsincos, "fsincos"
+VERIFY VerifyFptan, "fptan"
+VERIFY VerifyFpatan, "fpatan"
+VERIFY VerifyF2xm1, "f2xm1"
+VERIFY VerifyFyl2x, "fyl2x"
+VERIFY VerifyFyl2xp1, "fyl2xp1"
+VERIFY VerifyFscale, "fscale"
+VERIFY VerifyFrndint, "frndint"
+VERIFY VerifyFxtract, "fxtract"
+VERIFY VerifyFprem, "fprem"
+VERIFY VerifyFprem1, "fprem1"
+
+// Loads and stores: A's first bytes as the memory operand; a store goes
+// to the scratch field at 72 and is loaded back from there.
+.macro LOAD_M64
+  fstp st(0)
+  fld qword ptr [FRAME]
+.endm
+.macro ILOAD_M64
+  fstp st(0)
+  fild qword ptr [FRAME]
+.endm
+.macro STORE_M32
+  fstp dword ptr [FRAME + 72]
+  fld dword ptr [FRAME + 72]
+.endm
+.macro STORE_M64
+  fstp qword ptr [FRAME + 72]
+  fld qword ptr [FRAME + 72]
+.endm
+VERIFY VerifyFldM64, LOAD_M64
+VERIFY VerifyFildM64, ILOAD_M64
+VERIFY VerifyFstM32, STORE_M32
+VERIFY VerifyFstM64, STORE_M64
+
+NO_EXECUTABLE_STACK

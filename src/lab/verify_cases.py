@@ -1,0 +1,435 @@
+#!/usr/bin/python3
+"""The cases of x87lab verify with their expected results, computed with
+MPFR (Debian's python3-gmpy2), never on the x87 under test.
+
+Writes a C++ table: one VerifyCase initializer a line. The model of the x87:
+15-bit exponent (normal numbers from 2^-16382), denormals down to a quantum
+of 2^(-16382 - (p - 1)) at precision p (the reduced precisions round a
+denormal result to their width too: established on the development machine,
+where 2^-16445 + 2^-16445 gives 0 under precision 24), precision control
+rounding the significand once to 24, 53 or 64 bits, and the four rounding
+modes. Every exception is masked.
+
+Usage: verify_cases.py OUTPUT
+"""
+
+import math
+import random
+import sys
+
+import gmpy2
+from gmpy2 import mpfr, mpz
+
+MODES = {"rn": gmpy2.RoundToNearest, "rd": gmpy2.RoundDown, "ru": gmpy2.RoundUp, "rz": gmpy2.RoundToZero}
+RC_BITS = {"rn": 0x000, "rd": 0x400, "ru": 0x800, "rz": 0xC00}
+PC_BITS = {24: 0x000, 53: 0x200, 64: 0x300}
+BIAS = 16383
+EXACT = gmpy2.context(precision=400, emin=-40000, emax=40000)
+REFERENCE = gmpy2.context(precision=400, emin=-40000, emax=40000)
+
+# Status bits: C0, C1, C2, C3 and the flags the special cases are about.
+IE, DE, ZE = 0x0001, 0x0002, 0x0004
+C0, C1, C2, C3 = 0x0100, 0x0200, 0x0400, 0x4000
+
+
+def control_word(pc, rc):
+    return 0x007F | PC_BITS[pc] | RC_BITS[rc]
+
+
+def x87_context(pc, rc):
+    """Results rounded as the x87 rounds them at precision pc, mode rc."""
+    return gmpy2.context(precision=pc, emin=-16382 - pc + 2, emax=16384, subnormalize=True, round=MODES[rc])
+
+
+class Ext:
+    """An 80-bit pattern."""
+
+    def __init__(self, sign_exponent, significand):
+        self.se, self.m = sign_exponent, significand
+
+    def value(self):
+        """Exact value as an mpfr (finite numbers only)."""
+        exponent = max(self.se & 0x7FFF, 1) - BIAS - 63
+        with gmpy2.local_context(EXACT):
+            v = mpfr(mpz(self.m)) * two(exponent)
+            return -v if self.se & 0x8000 else v
+
+    def __repr__(self):
+        return "{0x%04X, 0x%016XULL}" % (self.se, self.m)
+
+    def hex(self):
+        return "%04x%016x" % (self.se, self.m)
+
+
+def ext(x):
+    """The 80-bit pattern of an mpfr value that the x87 format holds."""
+    if gmpy2.is_nan(x):
+        raise ValueError("NaN")
+    sign = 0x8000 if gmpy2.is_signed(x) else 0
+    if gmpy2.is_infinite(x):
+        return Ext(sign | 0x7FFF, 1 << 63)
+    if x == 0:
+        return Ext(sign, 0)
+    m, e = abs(x).as_mantissa_exp()
+    m, e = int(m), int(e)
+    zeros = (m & -m).bit_length() - 1
+    m, e = m >> zeros, e + zeros
+    top = m.bit_length() - 1
+    biased = e + top + BIAS
+    if biased >= 1:
+        assert top <= 63
+        return Ext(sign | biased, m << (63 - top))
+    shift = e - (1 - BIAS - 63)
+    assert shift >= 0, "not an x87 denormal"
+    return Ext(sign, m << shift)
+
+
+def two(k):
+    """2^k, exactly."""
+    with gmpy2.local_context(EXACT):
+        return mpfr(2) ** k
+
+
+def number(text_or_value):
+    with gmpy2.local_context(EXACT):
+        return mpfr(text_or_value)
+
+
+def rounded(x, pc=64, rc="rn"):
+    """x rounded once as the x87 rounds at precision pc, mode rc."""
+    with gmpy2.local_context(x87_context(pc, rc)):
+        return ext(+x)
+
+
+def nearest64(x):
+    """The extended value nearest x, and x's distance from it in its ulps."""
+    e = rounded(x)
+    exponent = max(e.se & 0x7FFF, 1) - BIAS - 63
+    with gmpy2.local_context(REFERENCE):
+        residual = float((x - e.value()) / two(exponent))
+    return e, residual
+
+
+CASES = []
+
+
+CHECKS = {"exact": "CheckExact", "ulp": "CheckUlp", "ulpinfo": "CheckUlpInfo", "status": "CheckStatus"}
+
+
+def case(group, name, op, cw, a, b=None, expected=None, expected2=None, mask=0, status=0, check="exact",
+         residual=0.0, residual2=0.0):
+    """One case; expected2 is the second result (ST(1)) where one is checked."""
+    CASES.append('{"%s", "%s", Verify%s, 0x%04X, %r, %r, %r, %r, %s, 0x%04X, 0x%04X, %s, %.17g, %.17g},'
+                 % (group, name, op, cw, a, b or Ext(0, 0), expected or Ext(0, 0), expected2 or Ext(0, 0),
+                    "true" if expected2 else "false", mask, status, CHECKS[check], residual, residual2))
+
+
+def random_ext(rng, low=-40, high=40):
+    exponent = rng.randint(low, high) + BIAS
+    return Ext((0x8000 if rng.random() < 0.5 else 0) | exponent, (1 << 63) | rng.getrandbits(63))
+
+
+# --- arithmetic ---------------------------------------------------------
+
+def exact_op(name, a, b):
+    with gmpy2.local_context(EXACT):
+        x, y = a.value(), b.value()
+    return {
+        "Fadd": lambda c: gmpy2.add(x, y),
+        "Fsub": lambda c: gmpy2.sub(x, y),
+        "Fsubr": lambda c: gmpy2.sub(y, x),
+        "Fmul": lambda c: gmpy2.mul(x, y),
+        "Fdiv": lambda c: gmpy2.div(x, y),
+        "Fdivr": lambda c: gmpy2.div(y, x),
+        "Fsqrt": lambda c: gmpy2.sqrt(x),
+        "Faddp": lambda c: gmpy2.add(y, x),
+    }[name]
+
+
+def arithmetic(op, a, b, pc, rc, name):
+    ctx = x87_context(pc, rc)
+    with gmpy2.local_context(ctx):
+        result = ext(exact_op(op, a, b)(ctx))
+    case("arithmetic", "%s pc%d %s: %s" % (op.lower(), pc, rc, name), op, control_word(pc, rc), a, b, result)
+
+
+def p2(k, sign=1):
+    """2^k as a pattern."""
+    return ext(number(sign) * two(k))
+
+
+def pattern(x):
+    """The extended value nearest x (a number or its text)."""
+    return rounded(number(x))
+
+
+def arithmetic_cases(rng):
+    one = pattern(1)
+    chosen = [
+        # Exact at 64 bits, rounded at 24 and 53.
+        ("Fadd", one, p2(-30), "1 + 2^-30"),
+        ("Fadd", one, p2(-60), "1 + 2^-60"),
+        # Halfway at 24 bits: ties to even.
+        ("Fadd", one, p2(-24), "tie at 24 (1 + 2^-24)"),
+        ("Fadd", pattern(1 + 2.0 ** -23), p2(-24), "tie at 24, odd (1 + 2^-23 + 2^-24)"),
+        ("Fadd", one, p2(-53), "tie at 53 (1 + 2^-53)"),
+        # Just above halfway: once to the width rounds up; through 64 bits
+        # first it would fall on the tie and round to even.
+        ("Fadd", ext(number(1) + two(-24)), p2(-70), "above the 24-bit tie by 2^-70"),
+        ("Fadd", ext(number(1) + two(-53)), p2(-70), "above the 53-bit tie by 2^-70"),
+        ("Fsub", one, p2(-70), "1 - 2^-70"),
+        # Carries into the exponent.
+        ("Fadd", ext(2 - two(-23)), p2(-25), "2 - 2^-23 + 2^-25"),
+        ("Fadd", ext(2 - two(-63)), p2(-65), "2 - 2^-63 + 2^-65"),
+        ("Fmul", ext(number(1) + two(-12)), ext(number(1) + two(-12)),
+         "(1 + 2^-12)^2"),
+        ("Fmul", pattern(3), pattern("0.333333333333333333333"), "3 x 1/3"),
+        ("Fdiv", one, pattern(3), "1 / 3"),
+        ("Fdiv", pattern(2), pattern(3), "2 / 3"),
+        ("Fdivr", pattern(3), pattern(10), "10 / 3 (reversed)"),
+        ("Fsub", pattern(10), pattern(3), "10 - 3"),
+        ("Fsubr", pattern(3), pattern(10), "10 - 3 (reversed)"),
+        ("Fsqrt", pattern(2), None, "sqrt 2"),
+        ("Fsqrt", pattern(3), None, "sqrt 3"),
+        ("Fsqrt", ext(number(1) + two(-23)), None, "sqrt (1 + 2^-23)"),
+        ("Faddp", pattern(0.1), pattern(0.2), "0.1 + 0.2 (popping)"),
+        # Results that underflow into the denormals.
+        ("Fmul", p2(-8200), p2(-8200), "2^-8200 x 2^-8200"),
+        ("Fmul", ext(number(3) * two(-8200)), ext(number(5) * two(-8230)),
+         "denormal product with rounding"),
+        ("Fdiv", p2(-16000), ext(mpfr("1e120", 64)), "denormal quotient"),
+        ("Fsub", ext(number(3) * two(-16382)), p2(-16381), "3 x 2^-16382 - 2^-16381"),
+        ("Fadd", p2(-16445), p2(-16445), "smallest denormal twice"),
+        # Overflow.
+        ("Fmul", p2(16000), p2(1000), "2^16000 x 2^1000"),
+    ]
+    for op, a, b, name in chosen:
+        for pc in (24, 53, 64):
+            for rc in MODES:
+                arithmetic(op, a, b or Ext(0, 0), pc, rc, name)
+    for op in ("Fadd", "Fsub", "Fsubr", "Fmul", "Fdiv", "Fdivr", "Fsqrt", "Faddp"):
+        for index in range(2000):
+            a, b = random_ext(rng), random_ext(rng)
+            if op == "Fsqrt":
+                a.se &= 0x7FFF
+            if index % 10 == 0:  # near each other: cancellation
+                b = Ext(a.se, a.m ^ rng.getrandbits(rng.randint(1, 40)))
+            arithmetic(op, a, b, rng.choice((24, 53, 64)), rng.choice(list(MODES)), "random %d" % index)
+
+
+# --- precision scope ------------------------------------------------------
+
+def double_bits(x):
+    """The m64 pattern of an mpfr that a double holds, in a pattern's low 64 bits."""
+    import struct
+    return Ext(0, struct.unpack("<Q", struct.pack("<d", float(x)))[0])
+
+
+def store_rounded(x, bits, rc):
+    emin, emax = (-148, 128) if bits == 24 else (-1073, 1024)
+    with gmpy2.local_context(gmpy2.context(precision=bits, emin=emin, emax=emax, subnormalize=True,
+                                           round=MODES[rc])):
+        return ext(+x)
+
+
+def precision_scope_cases(rng):
+    for pc in (24, 53):
+        for index in range(20):
+            d = mpfr(rng.uniform(-1e10, 1e10), 53)
+            case("precision-scope", "fld m64 pc%d keeps 53 bits #%d" % (pc, index), "FldM64", control_word(pc, "rn"),
+                 double_bits(d), expected=ext(d))
+            n = rng.getrandbits(63) - (1 << 62)
+            case("precision-scope", "fild m64 pc%d keeps 63 bits #%d" % (pc, index), "FildM64",
+                 control_word(pc, "rn"), Ext(0, n & ((1 << 64) - 1)), expected=ext(number(n)))
+    for rc in MODES:
+        for index in range(10):
+            a = random_ext(rng, -150, 150)
+            for op, bits in (("FstM32", 24), ("FstM64", 53)):
+                case("precision-scope", "fst m%s %s under pc64 #%d" % (op[-2:], rc, index), op,
+                     control_word(64, rc), a, expected=store_rounded(a.value(), bits, rc))
+    # Not governed by precision control: exact integers, scalings and
+    # significands beyond 24 bits, and transcendental results within 1 ulp
+    # of 64 bits.
+    for pc in (24, 53):
+        value = ext(number(12345678) + number(0.5) + two(-30))
+        case("precision-scope", "frndint pc%d, 27-bit integer" % pc, "Frndint", control_word(pc, "rn"), value,
+             expected=pattern(12345679))
+        value = ext(number(1) + two(-60))
+        case("precision-scope", "fscale pc%d keeps 64 bits" % pc, "Fscale", control_word(pc, "rn"), value,
+             pattern(5), ext(value.value() * 32))
+        case("precision-scope", "fxtract pc%d keeps 64 bits" % pc, "Fxtract", control_word(pc, "rn"),
+             ext(value.value() * 1024), expected=value, expected2=pattern(10))
+        for op, fn, x in (("Fsin", gmpy2.sin, "0.5"), ("Fcos", gmpy2.cos, "0.5"), ("F2xm1", lambda v: gmpy2.exp2(v) - 1, "0.3")):
+            arg = ext(mpfr(x, 64))
+            with gmpy2.local_context(REFERENCE):
+                e, r = nearest64(fn(arg.value()))
+            case("precision-scope", "%s pc%d within 1 ulp of 64 bits" % (op.lower(), pc), op, control_word(pc, "rn"),
+                 arg, expected=e, check="ulp", residual=r)
+
+
+# --- transcendental ---------------------------------------------------------
+
+def transcendental(op, a, b, name, info):
+    b = b or Ext(0, 0)
+    with gmpy2.local_context(REFERENCE):
+        x, y = a.value(), b.value()
+        if op == "Fsin":
+            results = [gmpy2.sin(x)]
+        elif op == "Fcos":
+            results = [gmpy2.cos(x)]
+        elif op == "Fsincos":
+            results = [gmpy2.cos(x), gmpy2.sin(x)]
+        elif op == "Fptan":
+            results = [None, gmpy2.tan(x)]
+        elif op == "Fpatan":
+            results = [gmpy2.atan2(y, x)]
+        elif op == "F2xm1":
+            results = [gmpy2.expm1(x * gmpy2.log(2))]
+        elif op == "Fyl2x":
+            results = [y * gmpy2.log2(x)]
+        else:
+            results = [y * gmpy2.log1p(x) / gmpy2.log(2)]
+    first, r1 = (pattern(1), 0.0) if results[0] is None else nearest64(results[0])
+    second, r2 = nearest64(results[1]) if len(results) > 1 else (None, 0.0)
+    case("transcendental", "%s %s" % (op.lower(), name), op, control_word(64, "rn"), a, b, first, second,
+         check="ulpinfo" if info else "ulp", residual=r1, residual2=r2)
+
+
+def transcendental_cases(rng):
+    quarter = math.pi / 4
+    for op in ("Fsin", "Fcos", "Fsincos", "Fptan"):
+        for x in ("1e-10", "0.1", "0.5", "0.785"):
+            for sign in ("", "-"):
+                transcendental(op, ext(mpfr(sign + x, 64)), None, "x=%s%s" % (sign, x), False)
+        for index in range(150):
+            transcendental(op, ext(mpfr(rng.uniform(-quarter, quarter), 64)), None, "random %d" % index, False)
+        # Beyond pi/4 the reduction's pi has 66 bits: reported, not judged.
+        for x in ("1", "3.14159265358979323851", "100", "1e6", "1e18", "9.2e18"):
+            transcendental(op, ext(mpfr(x, 64)), None, "x=%s" % x, True)
+        for index in range(30):
+            transcendental(op, ext(mpfr(math.exp(rng.uniform(0, 43)), 64)), None, "random beyond %d" % index, True)
+    for index in range(200):
+        transcendental("F2xm1", ext(mpfr(rng.uniform(-1, 1), 64)), None, "random %d" % index, False)
+    for x in ("-1", "-0.5", "1e-10", "0.5", "1"):
+        transcendental("F2xm1", ext(mpfr(x, 64)), None, "x=%s" % x, False)
+    for index in range(200):
+        transcendental("Fyl2x", ext(mpfr(math.exp(rng.uniform(-700, 700)), 64)), pattern(1), "random %d" % index, False)
+        transcendental("Fyl2xp1", ext(mpfr(rng.uniform(-0.29, 0.29), 64)), pattern(1), "random %d" % index, False)
+        transcendental("Fpatan", random_ext(rng, -10, 10), random_ext(rng, -10, 10), "random %d" % index, False)
+    for x, y in (("0.1", "1"), ("1", "1"), ("2", "3"), ("1e300", "1")):
+        transcendental("Fyl2x", ext(mpfr(x, 64)), ext(mpfr(y, 64)), "x=%s y=%s" % (x, y), False)
+    for x in ("1", "10", "0.1"):
+        transcendental("Fpatan", pattern(1), ext(mpfr(x, 64)), "y=%s x=1" % x, False)
+
+
+# --- range, integer and scale, special ----------------------------------
+
+def range_cases():
+    for op in ("Fsin", "Fcos", "Fptan", "Fsincos"):
+        for x in (p2(63), p2(64), p2(100), ext(-two(63)), p2(16000)):
+            case("range", "%s |x| >= 2^63: %s" % (op.lower(), x.hex()), op, control_word(64, "rn"), x,
+                 expected=x, mask=C2, status=C2)
+        below = Ext(0x403D, (1 << 64) - 1)
+        case("range", "%s just below 2^63: C2 clear" % op.lower(), op, control_word(64, "rn"), below,
+             mask=C2, status=0, check="status")
+
+
+def integer_cases():
+    values = ["2.5", "-2.5", "3.5", "0.5", "-0.5", "-0.4", "1.75", "12345.5"]
+    for rc in MODES:
+        for v in values:
+            with gmpy2.local_context(gmpy2.context(precision=64, round=MODES[rc])):
+                expected = ext(gmpy2.rint(number(v)))
+            case("integer-and-scale", "frndint %s %s" % (rc, v), "Frndint", control_word(64, rc), pattern(v),
+                 expected=expected)
+        big = ext(two(62) + number("0.5"))
+        with gmpy2.local_context(gmpy2.context(precision=64, round=MODES[rc])):
+            expected = ext(gmpy2.rint(big.value()))
+        case("integer-and-scale", "frndint %s 2^62 + 0.5" % rc, "Frndint", control_word(64, rc), big,
+             expected=expected)
+    for a, b in (("1.5", "3"), ("1.5", "-2.7"), ("-3", "10.9"), ("1", "-16400"), ("1.25", "0")):
+        scale = int(float(b))
+        case("integer-and-scale", "fscale %s by %s" % (a, b), "Fscale", control_word(64, "rn"), pattern(a),
+             pattern(b), ext(number(a) * two(scale)))
+    for x in ("10.5", "-0.1", "1", "3e-4000"):
+        v = ext(mpfr(x, 64))
+        e, m = gmpy2.frexp(v.value())
+        case("integer-and-scale", "fxtract %s" % x, "Fxtract", control_word(64, "rn"), v,
+             expected=ext(m * 2), expected2=pattern(int(e) - 1))
+    denormal = p2(-16400)
+    case("integer-and-scale", "fxtract of a denormal: its true exponent", "Fxtract", control_word(64, "rn"), denormal,
+         expected=pattern(1), expected2=pattern(-16400))
+    for op in ("Fprem", "Fprem1"):
+        for a, b in (("10.5", "3"), ("7", "2"), ("100", "7"), ("1e10", "3"), ("5", "10"), ("-10.5", "3")):
+            x, y = number(a), number(b)
+            q = x / y
+            q = gmpy2.trunc(q) if op == "Fprem" else gmpy2.rint(q)
+            r = x - q * y
+            bits = int(abs(q)) & 7
+            status = (C0 if bits & 4 else 0) | (C3 if bits & 2 else 0) | (C1 if bits & 1 else 0)
+            if r == 0:
+                r = number(0) * (-1 if x < 0 else 1)
+            case("integer-and-scale", "%s %s rem %s" % (op.lower(), a, b), op, control_word(64, "rn"), pattern(a),
+                 pattern(b), ext(r), mask=C0 | C1 | C2 | C3, status=status)
+        case("integer-and-scale", "%s 2^100 rem 3: partial (C2 set)" % op.lower(), op, control_word(64, "rn"),
+             p2(100), pattern(3), mask=C2, status=C2, check="status")
+
+
+def special_cases():
+    pos0, neg0 = Ext(0, 0), Ext(0x8000, 0)
+    inf, ninf = Ext(0x7FFF, 1 << 63), Ext(0xFFFF, 1 << 63)
+    indefinite = Ext(0xFFFF, 0xC000000000000000)
+    qnan = Ext(0x7FFF, 0xC000000000001234)
+    nqnan = Ext(0xFFFF, 0xC000000000005678)
+    snan = Ext(0x7FFF, 0x8000000000001234)
+    one = pattern(1)
+    denormal = p2(-16400)
+    cw = control_word(64, "rn")
+    rows = [
+        ("+0 + -0 = +0", "Fadd", control_word(64, "rn"), pos0, neg0, pos0, 0, 0),
+        ("+0 + -0 = -0 rounding down", "Fadd", control_word(64, "rd"), pos0, neg0, neg0, 0, 0),
+        ("-0 + -0 = -0", "Fadd", cw, neg0, neg0, neg0, 0, 0),
+        ("1 - 1 = +0", "Fsub", cw, one, one, pos0, 0, 0),
+        ("1 - 1 = -0 rounding down", "Fsub", control_word(64, "rd"), one, one, neg0, 0, 0),
+        ("-0 x 5 = -0", "Fmul", cw, neg0, pattern(5), neg0, 0, 0),
+        ("sqrt -0 = -0", "Fsqrt", cw, neg0, None, neg0, IE, 0),
+        ("inf + 1 = inf", "Fadd", cw, inf, one, inf, IE, 0),
+        ("inf - inf: indefinite", "Fsub", cw, inf, inf, indefinite, IE, IE),
+        ("0 x inf: indefinite", "Fmul", cw, pos0, inf, indefinite, IE, IE),
+        ("0 / 0: indefinite", "Fdiv", cw, pos0, pos0, indefinite, IE, IE),
+        ("sqrt -1: indefinite", "Fsqrt", cw, pattern(-1), None, indefinite, IE, IE),
+        ("1 / 0 = inf, ZE", "Fdiv", cw, one, pos0, inf, ZE, ZE),
+        ("-1 / 0 = -inf, ZE", "Fdiv", cw, pattern(-1), pos0, ninf, ZE, ZE),
+        ("1 / -inf = -0", "Fdiv", cw, one, ninf, neg0, 0, 0),
+        ("qNaN + 1 = the qNaN", "Fadd", cw, qnan, one, qnan, IE, 0),
+        ("1 + qNaN = the qNaN", "Fadd", cw, one, qnan, qnan, IE, 0),
+        ("negative qNaN keeps its sign", "Fmul", cw, nqnan, one, nqnan, IE, 0),
+        ("sNaN + 1: quieted, IE", "Fadd", cw, snan, one, qnan, IE, IE),
+        ("two NaNs: the larger significand", "Fadd", cw, qnan, nqnan, nqnan, IE, 0),
+        ("sin inf: indefinite", "Fsin", cw, inf, None, indefinite, IE, IE),
+        ("denormal + 0: exact, DE", "Fadd", cw, denormal, pos0, denormal, DE, DE),
+        ("denormal x 1: exact, DE", "Fmul", cw, denormal, one, denormal, DE, DE),
+        ("denormal + denormal: exact", "Fadd", cw, denormal, denormal, p2(-16399), 0, 0),
+        ("1 + denormal = 1 (pc64)", "Fadd", cw, one, denormal, one, DE, DE),
+    ]
+    for name, op, word, a, b, expected, mask, status in rows:
+        case("special", name, op, word, a, b, expected, mask=mask, status=status)
+
+
+def main():
+    # Exact unless a case asks for rounding.
+    gmpy2.set_context(EXACT)
+    rng = random.Random(8087)
+    arithmetic_cases(rng)
+    precision_scope_cases(rng)
+    transcendental_cases(rng)
+    range_cases()
+    integer_cases()
+    special_cases()
+    with open(sys.argv[1], "w") as out:
+        out.write("// Generated by verify_cases.py with MPFR %s: do not edit.\n" % gmpy2.mpfr_version())
+        out.write("\n".join(CASES) + "\n")
+
+
+if __name__ == "__main__":
+    main()
