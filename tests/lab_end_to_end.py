@@ -62,6 +62,8 @@ class CommandLine(unittest.TestCase):
             (["latency", "--filter", "("], b"--filter"),
             (["latency", "--filter", "^nothing$"], b"--filter"),
             (["latency", "--repeat", "0"], b"--repeat"),
+            (["verify", "--group", "bogus"], b"bogus"),
+            (["verify", "--repeat", "3"], b"--repeat"),
         ]
         for args, named in cases:
             code, stderr, usage = lab_with_usage(*args)
@@ -78,8 +80,7 @@ class CommandLine(unittest.TestCase):
             self.assertEqual(result.returncode, 0, args)
             self.assertIn(shows, result.stdout, args)
         self.assertRegex(lab("--version").stdout, rb"\Ax87lab \d+\.\d+\.\d+\r?\n\Z")
-        # Commands that do not exist yet are not offered.
-        self.assertNotRegex(lab("--help").stdout, rb"\bverify\b")
+        self.assertIn(b"verify", lab("--help").stdout)
 
 
 class ResultFiles(unittest.TestCase):
@@ -230,6 +231,46 @@ class Latency(unittest.TestCase):
         self.assertEqual(result.returncode, 0, output)
         for name in self.NAMES:
             self.assertRegex(output, r"(?m)^%s +[-+]" % re.escape(name), output)
+
+
+class Verify(unittest.TestCase):
+    GROUPS = ["arithmetic", "precision-scope", "transcendental", "range", "integer-and-scale", "special",
+              "kernels"]
+
+    def test_this_x87_passes_and_the_json_holds_the_counts_printed(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "verify.json")
+            result = lab("verify", "--quiet", "--json", path)
+            self.assertEqual(result.returncode, 0, result.stdout.decode())
+            with open(path) as stream:
+                results = json.load(stream)
+        table = result.stdout.decode()
+        passed, failed, info = map(int, re.search(r"(?m)^summary: (\d+) pass, (\d+) fail, (\d+) info$",
+                                                   table).groups())
+        self.assertEqual(results["summary"], {"pass": passed, "fail": failed, "info": info})
+        self.assertEqual(failed, 0)
+        checks = results["checks"]
+        self.assertEqual(len(checks), passed + failed + info)
+        self.assertEqual(sorted({c["group"] for c in checks}), sorted(self.GROUPS))
+        for group in self.GROUPS:
+            count = sum(1 for c in checks if c["group"] == group and c["status"] == "pass")
+            self.assertRegex(table, r"(?m)^%s +%d +0 " % (re.escape(group), count))
+        kernels = [c for c in checks if c["group"] == "kernels"]
+        self.assertEqual([c["name"] for c in kernels], [name[len("cells/"):] for name in CELLS])
+        for check in checks:
+            self.assertRegex(check["control_word"], r"^[0-9a-f]{4}$")
+            self.assertIn(check["status"], ("pass", "fail", "info"))
+            for operand in check["operands"]:
+                self.assertRegex(operand, r"^([0-9a-f]{20}|[0-9a-f]{16})$")
+        # 0.1 in a register: sign and exponent first.
+        self.assertIn("3ffbcccccccccccccccd", {c["expected"] for c in checks} | {o for c in checks for o in c["operands"]})
+        for key in ("x87lab_version", "build", "cpu_text"):
+            self.assertIn(key, results["context"])
+
+    def test_groups_chosen(self):
+        result = lab("verify", "--quiet", "--group", "range", "--group", "special")
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(re.findall(r"(?m)^([a-z-]+) +\d+ +\d+ +\d+", result.stdout.decode()), ["range", "special"])
 
 
 if __name__ == "__main__":

@@ -26,6 +26,8 @@ PC_BITS = {24: 0x000, 53: 0x200, 64: 0x300}
 BIAS = 16383
 EXACT = gmpy2.context(precision=400, emin=-40000, emax=40000)
 REFERENCE = gmpy2.context(precision=400, emin=-40000, emax=40000)
+# Exact unless a computation asks for rounding (the module's callers too).
+gmpy2.set_context(EXACT)
 
 # Status bits: C0, C1, C2, C3 and the flags the special cases are about.
 IE, DE, ZE = 0x0001, 0x0002, 0x0004
@@ -417,8 +419,6 @@ def special_cases():
 
 
 def main():
-    # Exact unless a case asks for rounding.
-    gmpy2.set_context(EXACT)
     rng = random.Random(8087)
     arithmetic_cases(rng)
     precision_scope_cases(rng)

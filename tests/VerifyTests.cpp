@@ -1,0 +1,94 @@
+// verify's judgement, fed with results of our own: each deviation an
+// emulator is known for is caught in its group with its error.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lab/Verify.h"
+
+namespace {
+
+const VerifyCase& Find(const std::string& Group, const std::string& Name) {
+  for (const VerifyCase& Case : VerifyCases())
+    if (Case.Group == Group && Case.Name == Name) return Case;
+  ADD_FAILURE() << "no case " << Group << ": " << Name;
+  return VerifyCases().front();
+}
+
+Extended80 Plus(Extended80 Value, int64_t Ulps) {
+  Value.Significand += Ulps;
+  return Value;
+}
+
+TEST(VerifyJudge, ExpectedResultsPass) {
+  for (const VerifyCase& Case : VerifyCases()) {
+    if (Case.Check != CheckExact) continue;
+    VerifyOutcome Outcome =
+        JudgeVerifyCase(Case, Case.Expected, Case.Expected2, Case.StatusExpected);
+    EXPECT_EQ(Outcome.Verdict, VerifyOutcome::Pass) << Case.Group << ": " << Case.Name;
+  }
+}
+
+TEST(VerifyJudge, OneUlpOffFails) {
+  const VerifyCase& Case = Find("arithmetic", "fdiv pc64 rn: 1 / 3");
+  EXPECT_EQ(JudgeVerifyCase(Case, Plus(Case.Expected, 1), {}, 0).Verdict, VerifyOutcome::Fail);
+  const VerifyCase& Sine = Find("transcendental", "fsin x=0.1");
+  VerifyOutcome Near = JudgeVerifyCase(Sine, Sine.Expected, {}, 0);
+  EXPECT_EQ(Near.Verdict, VerifyOutcome::Pass);
+  EXPECT_NEAR(Near.UlpError, std::abs(Sine.Residual), 1e-9);
+  VerifyOutcome Off = JudgeVerifyCase(Sine, Plus(Sine.Expected, 2), {}, 0);
+  EXPECT_EQ(Off.Verdict, VerifyOutcome::Fail);
+  EXPECT_NEAR(Off.UlpError, 2 - Sine.Residual, 1e-9);
+}
+
+TEST(VerifyJudge, PrecisionControlIgnoredFails) {
+  // Under precision 24, 1 + 2^-30 is 1; an x87 that ignores the field
+  // keeps the 2^-30.
+  const VerifyCase& Case = Find("arithmetic", "fadd pc24 rn: 1 + 2^-30");
+  Extended80 Unrounded = {0x3FFF, 0x8000000000000000ULL | (uint64_t{1} << 33)};
+  EXPECT_EQ(JudgeVerifyCase(Case, Unrounded, {}, 0).Verdict, VerifyOutcome::Fail);
+}
+
+TEST(VerifyJudge, MissingC2Fails) {
+  const VerifyCase& Case = Find("range", "fsin |x| >= 2^63: 403e8000000000000000");
+  EXPECT_EQ(JudgeVerifyCase(Case, Case.Expected, {}, 0x0400).Verdict, VerifyOutcome::Pass);
+  EXPECT_EQ(JudgeVerifyCase(Case, Case.Expected, {}, 0).Verdict, VerifyOutcome::Fail);
+}
+
+TEST(VerifyJudge, NaNWithTheWrongSignFails) {
+  const VerifyCase& Case = Find("special", "negative qNaN keeps its sign");
+  Extended80 Positive = Case.Expected;
+  Positive.SignExponent &= 0x7FFF;
+  EXPECT_EQ(JudgeVerifyCase(Case, Positive, {}, Case.StatusExpected).Verdict, VerifyOutcome::Fail);
+}
+
+TEST(VerifyJudge, BeyondTheDocumentedRangeIsInformation) {
+  const VerifyCase& Case = Find("transcendental", "fsin x=9.2e18");
+  VerifyOutcome Outcome = JudgeVerifyCase(Case, Plus(Case.Expected, 1000), {}, 0);
+  EXPECT_EQ(Outcome.Verdict, VerifyOutcome::Info);
+  EXPECT_GT(Outcome.UlpError, 999);
+}
+
+TEST(UlpsBetween, Table) {
+  const struct {
+    Extended80 Value, Reference;
+    double Ulps;
+  } Cases[] = {
+      {{0x3FFF, 0x8000000000000001ULL}, {0x3FFF, 0x8000000000000000ULL}, 1},
+      {{0x3FFF, 0x8000000000000000ULL}, {0x3FFF, 0x8000000000000003ULL}, -3},
+      {{0xBFFF, 0x8000000000000002ULL}, {0xBFFF, 0x8000000000000000ULL}, -2},
+      // Across a binade: 2 against the largest value below it.
+      {{0x4000, 0x8000000000000000ULL}, {0x3FFF, 0xFFFFFFFFFFFFFFFFULL}, 1},
+      {{0x3FFF, 0xFFFFFFFFFFFFFFFFULL}, {0x4000, 0x8000000000000000ULL}, -0.5},
+      // Denormals share the smallest normal's scale.
+      {{0x0001, 0x8000000000000000ULL}, {0x0000, 0x7FFFFFFFFFFFFFFFULL}, 1},
+      {{0x0000, 0x0000000000000000ULL}, {0x8000, 0x0000000000000000ULL}, 0},
+  };
+  for (const auto& Case : Cases)
+    EXPECT_EQ(UlpsBetween(Case.Value, Case.Reference), Case.Ulps)
+        << Hex80(Case.Value) << " against " << Hex80(Case.Reference);
+  EXPECT_GT(UlpsBetween({0x3FFF, 1ULL << 63}, {0xBFFF, 1ULL << 63}), 1e20);
+  EXPECT_GT(UlpsBetween({0x7FFF, 1ULL << 63}, {0x7FFE, ~0ULL}), 1e20);
+}
+
+}  // namespace
