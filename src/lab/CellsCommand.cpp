@@ -146,7 +146,8 @@ int RunCellsCommand(const LabOptions& Options) {
   Table += RunClockLines(Before, After, TscMhz, DriftLimit);
   if (AnySpread)
     Table += "* maximum over minimum by more than 10 %: the machine was busy or its clock moved\n";
-  Table += "(" + std::to_string(Options.Repeat) + " rounds of 10000000 passes a cell)\n";
+  Table += "(" + std::to_string(Options.Repeat) + (Options.Repeat == 1 ? " round" : " rounds") +
+           " of 10000000 passes a cell)\n";
 
   nlohmann::ordered_json Results = {{"context", ContextJson(Before, After)},
                                     {"benchmarks", nlohmann::ordered_json::array()}};
