@@ -7,11 +7,13 @@
 
 #include "rows/Precision.h"
 
-#define X87LAB_VERIFY_ROUTINES(X)                                                                 \
-  X(Fadd)                                                                                         \
-  X(Fsub) X(Fsubr) X(Fmul) X(Fdiv) X(Fdivr) X(Fsqrt) X(Faddp) X(Fsin) X(Fcos) X(Fsincos) X(Fptan) \
-      X(Fpatan) X(F2xm1) X(Fyl2x) X(Fyl2xp1) X(Fscale) X(Frndint) X(Fxtract) X(Fprem) X(Fprem1)   \
-          X(FldM64) X(FildM64) X(FstM32) X(FstM64)
+// clang-format off
+#define X87LAB_VERIFY_ROUTINES(X)                                                     \
+  X(Fadd) X(Fsub) X(Fsubr) X(Fmul) X(Fdiv) X(Fdivr) X(Fsqrt) X(Faddp)                 \
+  X(Fsin) X(Fcos) X(Fsincos) X(Fptan) X(Fpatan) X(F2xm1) X(Fyl2x) X(Fyl2xp1)          \
+  X(Fscale) X(Frndint) X(Fxtract) X(Fprem) X(Fprem1)                                  \
+  X(FldM64) X(FildM64) X(FstM32) X(FstM64)
+// clang-format on
 #define X87LAB_DECLARE(Name) extern "C" void Verify##Name(VerifyFrame* Frame);
 X87LAB_VERIFY_ROUTINES(X87LAB_DECLARE)
 #undef X87LAB_DECLARE
