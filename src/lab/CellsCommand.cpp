@@ -22,8 +22,6 @@ struct Measured {
 
 // A cell whose slowest repetition is this much above its fastest is flagged.
 constexpr double SpreadLimit = 0.10;
-// The core clock may move this much between the run's two calibrations.
-constexpr double DriftLimit = 0.02;
 
 void Add(Measured& Into, int64_t Ticks, double CyclesPerTick) {
   double PerPass = double(Ticks) / IterationCount;
@@ -44,53 +42,7 @@ std::string TableLine(const Measured& Cell) {
          Column(Fixed(Cycles.Median, 2), 12) + (Spread(Cell) ? "  *" : "") + "\n";
 }
 
-nlohmann::ordered_json Entry(const std::string& Name, int Index, int Repetitions, double Ticks,
-                             double Cycles, double TscMhz) {
-  double Nanoseconds = Ticks * 1000 / TscMhz;
-  return {{"name", Name},
-          {"family_index", Index},
-          {"per_family_instance_index", 0},
-          {"run_name", Name},
-          {"repetitions", Repetitions},
-          {"threads", 1},
-          {"iterations", IterationCount},
-          {"real_time", Nanoseconds},
-          {"cpu_time", Nanoseconds},
-          {"time_unit", "ns"},
-          {"ticks", Ticks},
-          {"cycles", Cycles}};
-}
-
 }  // namespace
-
-void AddJsonEntries(nlohmann::ordered_json& Benchmarks, const std::string& Name, int Index,
-                    const std::vector<double>& Ticks, const std::vector<double>& Cycles,
-                    double TscMhz) {
-  int Repetitions = int(Ticks.size());
-  for (int Repetition = 0; Repetition < Repetitions; Repetition++) {
-    nlohmann::ordered_json Item =
-        Entry(Name, Index, Repetitions, Ticks[Repetition], Cycles[Repetition], TscMhz);
-    Item["run_type"] = "iteration";
-    Item["repetition_index"] = Repetition;
-    Benchmarks.push_back(Item);
-  }
-  Summary T = Summarise(Ticks), C = Summarise(Cycles);
-  const struct {
-    const char* Aggregate;
-    double Ticks, Cycles;
-  } Aggregates[] = {{"mean", T.Mean, C.Mean},
-                    {"median", T.Median, C.Median},
-                    {"stddev", T.StandardDeviation, C.StandardDeviation}};
-  for (const auto& Aggregate : Aggregates) {
-    nlohmann::ordered_json Item = Entry(Name + "_" + Aggregate.Aggregate, Index, Repetitions,
-                                        Aggregate.Ticks, Aggregate.Cycles, TscMhz);
-    Item["run_name"] = Name;
-    Item["run_type"] = "aggregate";
-    Item["aggregate_name"] = Aggregate.Aggregate;
-    Item["aggregate_unit"] = "time";
-    Benchmarks.push_back(Item);
-  }
-}
 
 int RunCellsCommand(const LabOptions& Options) {
   ResultFile Json, Csv;
@@ -143,7 +95,7 @@ int RunCellsCommand(const LabOptions& Options) {
     AnySpread |= Spread(Cell);
   }
   Table += TableLine(Frame);
-  Table += RunClockLines(Before, After, TscMhz, DriftLimit);
+  Table += RunClockLines(Before, After, TscMhz);
   if (AnySpread)
     Table += "* maximum over minimum by more than 10 %: the machine was busy or its clock moved\n";
   Table += "(" + std::to_string(Options.Repeat) + (Options.Repeat == 1 ? " round" : " rounds") +
@@ -157,10 +109,7 @@ int RunCellsCommand(const LabOptions& Options) {
     const Measured& Item = Cells[Cell];
     AddJsonEntries(Results["benchmarks"], "cells/" + Item.Name, Cell, Item.TicksPerPass,
                    Item.CyclesPerPass, TscMhz);
-    for (size_t Repetition = 0; Repetition < Item.TicksPerPass.size(); Repetition++)
-      CsvText += "cells/" + Item.Name + "," + std::to_string(Repetition) + "," +
-                 Fixed(Item.TicksPerPass[Repetition], 4) + "," +
-                 Fixed(Item.CyclesPerPass[Repetition], 4) + "\n";
+    CsvText += CsvLines("cells/" + Item.Name, Item.TicksPerPass, Item.CyclesPerPass);
   }
   return FinishLab(Table, &Json, Results.dump(2) + "\n", &Csv, CsvText);
 }

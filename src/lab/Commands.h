@@ -25,8 +25,9 @@ bool OpenResultFiles(const LabOptions& Options, ResultFile* Json, ResultFile* Cs
 // warning), x87 state, the variable block, CPU identification, progress,
 // the run clock.
 void StartLab(const LabOptions& Options);
-// The calibration lines under a table; a drift beyond the limit is flagged.
-std::string RunClockLines(double Before, double After, double TscMhz, double DriftLimit);
+// The calibration lines under a table; a run whose core clock moved by more
+// than 2 % between its first and last calibration is flagged.
+std::string RunClockLines(double Before, double After, double TscMhz);
 // Writes the table and the result files; the exit code (1 when any failed).
 int FinishLab(const std::string& Table, ResultFile* Json, const std::string& JsonText,
               ResultFile* Csv, const std::string& CsvText);
@@ -35,6 +36,9 @@ int FinishLab(const std::string& Table, ResultFile* Json, const std::string& Jso
 void AddJsonEntries(nlohmann::ordered_json& Benchmarks, const std::string& Name, int Index,
                     const std::vector<double>& Ticks, const std::vector<double>& Cycles,
                     double TscMhz);
+// One measurement's CSV lines: name, repetition, ticks, cycles.
+std::string CsvLines(const std::string& Name, const std::vector<double>& Ticks,
+                     const std::vector<double>& Cycles);
 
 int RunCellsCommand(const LabOptions& Options);
 // Filter: a regular expression over the names; "" for all.

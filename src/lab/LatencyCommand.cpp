@@ -28,8 +28,6 @@ struct Item {
   Figure Latency, Throughput;
 };
 
-constexpr double DriftLimit = 0.02;
-
 std::string Cycles(const Figure& Figure) {
   if (!Figure.Error.empty()) return "error";
   return Fixed(Summarise(Figure.Ticks).Median * Figure.CyclesPerTick, 2);
@@ -141,14 +139,12 @@ int RunLatencyCommand(const LabOptions& Options, const std::string& Filter) {
       AddJsonEntries(Results["benchmarks"], Figure->Name, Index++, Figure->Ticks, Cycles, TscMhz);
       for (size_t Entry = First; Entry < Results["benchmarks"].size(); Entry++)
         Results["benchmarks"][Entry]["label"] = Figure->Label;
-      for (size_t Try = 0; Try < Cycles.size(); Try++)
-        CsvText += Figure->Name + "," + std::to_string(Try) + "," + Fixed(Figure->Ticks[Try], 4) +
-                   "," + Fixed(Cycles[Try], 4) + "\n";
+      CsvText += CsvLines(Figure->Name, Figure->Ticks, Cycles);
     }
   }
   Text += "FADD latency " + Fixed(AddTicks, 3) + " ticks, FMUL " + Fixed(MultiplyTicks, 3) +
           " ticks (subtracted where a chain is closed through them)\n";
-  Text += RunClockLines(Before, Previous, TscMhz, DriftLimit);
+  Text += RunClockLines(Before, Previous, TscMhz);
   int Code = FinishLab(Text, &Json, Results.dump(2) + "\n", &Csv, CsvText);
   return Errors > 0 ? 1 : Code;
 }

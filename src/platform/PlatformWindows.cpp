@@ -6,7 +6,7 @@
 
 void PlatformStartup() {}
 
-void PlatformBindToFirstProcessor() { SetThreadAffinityMask(GetCurrentThread(), 1); }
+void PlatformBindToFirstProcessor() { PlatformBindToProcessor(0); }
 
 bool PlatformBindToProcessor(int Processor) {
   if (Processor < 0 || Processor >= int(8 * sizeof(DWORD_PTR))) return false;
