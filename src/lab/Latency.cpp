@@ -189,8 +189,9 @@ const std::vector<ChainInstruction>& ChainInstructions() {
 }
 
 uint16_t ChainControlWordFor(int Precision) {
-  uint16_t Field = Precision == 24 ? 0x0000 : Precision == 53 ? 0x0200 : 0x0300;
-  return (LabControlWord & 0xFCFF) | Field;
+  return WithPrecision(LabControlWord, Precision == 24   ? OperandSingle
+                                       : Precision == 53 ? OperandDouble
+                                                         : OperandExtended);
 }
 
 static void StoreExtended(ChainBlock& Block, int Offset, long double Value) {

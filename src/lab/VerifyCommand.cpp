@@ -67,10 +67,7 @@ std::vector<Check> KernelChecks() {
                           : Type == OperandDouble ? DoubleSum
                                                   : ExtendedSum;
     std::string Got = SlotHex(Slot, Widths[Type]);
-    uint16_t Word = (StartControlWord & 0xFCFF) | (Row > 1 ? Type == OperandSingle   ? 0x000
-                                                             : Type == OperandDouble ? 0x200
-                                                                                     : 0x300
-                                                           : 0x300);
+    uint16_t Word = Row > 1 ? WithPrecision(StartControlWord, Type) : StartControlWord;
     std::string Expected;
     if (Row <= 5) {
       Expected = ExactSums[Cell];

@@ -15,10 +15,4 @@ void SetControlWord(uint16_t Word) {
   asm volatile("fnclex\n\tfldcw %0" : : "m"(DefaultControlWord) : "memory");
 }
 
-void SelectPrecision(OperandType Type) {
-  static const uint16_t PrecisionValue[] = {0x0000, 0x0200, 0x0300};
-  uint16_t Word = GetControlWord();
-  Word &= 0xFCFF;
-  Word |= PrecisionValue[Type];
-  SetControlWord(Word);
-}
+void SelectPrecision(OperandType Type) { SetControlWord(WithPrecision(GetControlWord(), Type)); }
