@@ -273,6 +273,15 @@ class Verify(unittest.TestCase):
         self.assertEqual(result.returncode, 0)
         self.assertEqual(re.findall(r"(?m)^([a-z-]+) +\d+ +\d+ +\d+", result.stdout.decode()), ["range", "special"])
 
+    def test_csv_has_a_line_per_check(self):
+        result = lab("verify", "--quiet", "--group", "range", "--json", "-")
+        self.assertEqual(result.returncode, 0)
+        checks = json.loads(result.stdout)["checks"]
+        result = lab("verify", "--quiet", "--group", "range", "--csv", "-")
+        self.assertEqual(result.returncode, 0)
+        lines = result.stdout.decode().splitlines()
+        self.assertEqual(lines, ["group,name,status"] + ['range,"%s",%s' % (c["name"], c["status"]) for c in checks])
+
 
 if __name__ == "__main__":
     COMMAND = [os.path.abspath(sys.argv.pop(1))]

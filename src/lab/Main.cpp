@@ -5,19 +5,26 @@
 #include "lab/Commands.h"
 #include "platform/Platform.h"
 
-static void AddMeasuringOptions(CLI::App* Command, LabOptions& Options) {
-  Command->add_option("--repeat", Options.Repeat, "rounds of every measurement (1 to 1000)")
-      ->check(CLI::Range(1, 1000))
-      ->capture_default_str();
+// Every command's: where it runs, progress, its result files.
+static void AddCommonOptions(CLI::App* Command, LabOptions& Options, const std::string& What) {
   Command->add_option("--cpu", Options.Cpu, "processor to bind to")
       ->check(CLI::Range(0, 1023))
       ->capture_default_str();
   Command->add_flag("--quiet", Options.Quiet, "no progress on standard error");
   Command
-      ->add_option("--json", Options.Json, "write results as JSON to FILE ('-': standard output)")
+      ->add_option("--json", Options.Json,
+                   "write " + What + " as JSON to FILE ('-': standard output)")
       ->type_name("FILE");
-  Command->add_option("--csv", Options.Csv, "write results as CSV to FILE ('-': standard output)")
+  Command
+      ->add_option("--csv", Options.Csv, "write " + What + " as CSV to FILE ('-': standard output)")
       ->type_name("FILE");
+}
+
+static void AddMeasuringOptions(CLI::App* Command, LabOptions& Options) {
+  Command->add_option("--repeat", Options.Repeat, "rounds of every measurement (1 to 1000)")
+      ->check(CLI::Range(1, 1000))
+      ->capture_default_str();
+  AddCommonOptions(Command, Options, "results");
 }
 
 int main(int argc, char** argv) {
@@ -46,12 +53,7 @@ int main(int argc, char** argv) {
                    "run this group only (repeatable): arithmetic, precision-scope, transcendental, "
                    "range, integer-and-scale, special, kernels")
       ->type_name("NAME");
-  Verify->add_option("--cpu", Options.Cpu, "processor to bind to")->check(CLI::Range(0, 1023));
-  Verify->add_flag("--quiet", Options.Quiet, "no progress on standard error");
-  Verify
-      ->add_option("--json", Options.Json,
-                   "write the checks as JSON to FILE ('-': standard output)")
-      ->type_name("FILE");
+  AddCommonOptions(Verify, Options, "the checks");
 
   // CLI11 would call a stray first word only "extra": name it.
   bool Known = argc < 2 || argv[1][0] == '-';
