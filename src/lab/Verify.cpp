@@ -107,18 +107,17 @@ VerifyOutcome RunVerifyCase(const VerifyCase& Case) {
 }
 
 double UlpsBetween(Extended80 Value, Extended80 Reference) {
-  constexpr double Far = 1e30;
   int ValueExponent = Value.SignExponent & 0x7FFF,
       ReferenceExponent = Reference.SignExponent & 0x7FFF;
   if (ValueExponent == 0x7FFF || ReferenceExponent == 0x7FFF)
-    return Same(Value, Reference) ? 0 : Far;
+    return Same(Value, Reference) ? 0 : FarUlps;
   // Magnitudes as Significand x 2^Exponent (denormals at the smallest
   // normal exponent), compared in units of the reference's last place.
   int Shift = std::max(ValueExponent, 1) - std::max(ReferenceExponent, 1);
   bool Negative = Value.SignExponent & 0x8000, ReferenceNegative = Reference.SignExponent & 0x8000;
   if (Negative != ReferenceNegative) {
     if (Value.Significand == 0 && Reference.Significand == 0) return 0;
-    return Far;
+    return FarUlps;
   }
   uint64_t A = Value.Significand, B = Reference.Significand;
   double Distance;
@@ -129,7 +128,7 @@ double UlpsBetween(Extended80 Value, Extended80 Reference) {
   } else if (Shift == -1) {  // A / 2 - B: A's low bit is half a unit
     Distance = -(double(B - (A >> 1)) - 0.5 * double(A & 1));
   } else {
-    return Shift > 0 ? Far : -Far;
+    return Shift > 0 ? FarUlps : -FarUlps;
   }
   return Negative ? -Distance : Distance;
 }
@@ -147,7 +146,7 @@ VerifyOutcome JudgeVerifyCase(const VerifyCase& Case, Extended80 Got, Extended80
     case CheckUlpInfo: {
       // FPTAN's 1.0 is exact; its tangent, like FSINCOS's sine, comes second.
       double Error = Case.Routine == VerifyFptan
-                         ? (Same(Got, Case.Expected) ? 0 : 1e30)
+                         ? (Same(Got, Case.Expected) ? 0 : FarUlps)
                          : std::fabs(UlpsBetween(Got, Case.Expected) - Case.Residual);
       if (Case.HasSecond)
         Error = std::max(Error, std::fabs(UlpsBetween(Got2, Case.Expected2) - Case.Residual2));

@@ -68,6 +68,9 @@ VerifyOutcome RunVerifyCase(const VerifyCase& Case);
 VerifyOutcome JudgeVerifyCase(const VerifyCase& Case, Extended80 Got, Extended80 Got2,
                               uint16_t Status);
 // Distance from Reference to Value in Reference's ulps, by integer
-// arithmetic; huge when they are far apart or not both finite.
+// arithmetic; FarUlps when they are binades apart or not both finite.
 double UlpsBetween(Extended80 Value, Extended80 Reference);
+constexpr double FarUlps = 1e30;
+// An error that stands for "far", whatever residual was taken from it.
+inline bool IsFar(double UlpError) { return UlpError >= FarUlps / 10; }
 std::string Hex80(Extended80 Value);

@@ -94,7 +94,7 @@ std::vector<Check> KernelChecks() {
 }
 
 std::string UlpText(double Error) {
-  if (Error >= 1e29) return "far";
+  if (IsFar(Error)) return "far";
   if (Error < 1e6) return Fixed(Error, 3);
   char Text[32];
   std::snprintf(Text, sizeof Text, "%.2e", Error);
@@ -215,7 +215,7 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
     // Far: not finite, or binades apart.
     if (Item.HasUlp)
       Entry["ulp_error"] =
-          Item.UlpError >= 1e29 ? nlohmann::ordered_json() : nlohmann::ordered_json(Item.UlpError);
+          IsFar(Item.UlpError) ? nlohmann::ordered_json() : nlohmann::ordered_json(Item.UlpError);
     Entry["status"] = Statuses[Item.Verdict];
     Results["checks"].push_back(Entry);
   }
