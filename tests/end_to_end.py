@@ -143,14 +143,24 @@ class Input(unittest.TestCase):
         # bound. Windows reads a pipe it cannot peek at a byte at a time
         # (Wine lets it peek at none), hence a shorter line there.
         size = (48 if WINDOWS else 256) << 20
-        with tempfile.TemporaryFile() as out:
-            proc = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=out, stderr=subprocess.DEVNULL)
-            chunk = b"x" * (1 << 20)
-            for _ in range(size // len(chunk)):
-                proc.stdin.write(chunk)
-            proc.stdin.close()
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            reader, writer = os.pipe()
+            proc = subprocess.Popen(COMMAND, stdin=reader, stdout=out, stderr=err)
+            os.close(reader)
+            chunk = memoryview(b"x" * (1 << 20))
+            sent = 0
+            try:
+                while sent < size:
+                    sent += os.write(writer, chunk[:size - sent])
+            except BrokenPipeError:
+                pass
+            finally:
+                os.close(writer)
             code, usage = wait_with_usage(proc)
-        self.assertEqual(code, 0)
+            err.seek(0)
+            stderr = err.read()
+        # Whatever ended the reading side early says so here.
+        self.assertEqual((code, stderr, sent), (0, b"", size), "exit code, standard error, bytes sent")
         self.assertLess(usage.ru_maxrss, 32 << 10, "peak KiB")
 
     def test_one_line_is_taken_and_the_rest_left_in_a_file(self):
@@ -178,6 +188,19 @@ class Input(unittest.TestCase):
                 os.close(reader)
                 if writer is not None:
                     os.close(writer)
+
+    def test_message_pipe_empty_messages_and_lines_across_messages(self):
+        # Some Windows launchers give a message-mode pipe: an empty message
+        # reads as nothing taken, and a read shorter than a message fails
+        # with "more data" though it took its bytes. Neither is the end.
+        feeder = os.environ.get("X87BENCH_MESSAGE_PIPE")
+        if not WINDOWS or not feeder:
+            self.skipTest("message-mode pipes are Windows' (X87BENCH_MESSAGE_PIPE names the feeder)")
+        program = "Z:" + os.path.abspath(COMMAND[-1]).replace("/", "\\")
+        with tempfile.TemporaryFile() as out:
+            result = subprocess.run(COMMAND[:-1] + [feeder, program, "", "ab", "c\\nrest"], stdin=subprocess.DEVNULL,
+                                    stdout=out, stderr=subprocess.PIPE, timeout=600)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
 
     def test_closed_standard_input_is_an_io_error(self):
         with tempfile.TemporaryFile() as out:

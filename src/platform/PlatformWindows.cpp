@@ -45,12 +45,25 @@ long PlatformWriteOutput(const char* Bytes, size_t Count, int* Error) {
   return Transfer(Succeeded, Done, Error);
 }
 
+// An empty read from a pipe is, on Windows, a writer's empty write (its end
+// shows as a broken pipe); Wine gives one at the end of a pipe it cannot
+// peek at. So: the end where the pipe cannot be peeked at, else read on.
+static bool PipeGoesOn(HANDLE Input) {
+  DWORD Available = 0;
+  return GetFileType(Input) == FILE_TYPE_PIPE && PeekNamedPipe(Input, nullptr, 0, nullptr, &Available, nullptr);
+}
+
 static long Read(HANDLE Input, char* Bytes, size_t Count, int* Error) {
-  DWORD Done = 0;
-  BOOL Succeeded = ReadFile(Input, Bytes, static_cast<DWORD>(Count), &Done, nullptr);
-  // A pipe whose writer has closed is the end of input, not an error.
-  if (!Succeeded && GetLastError() == ERROR_BROKEN_PIPE) return 0;
-  return Transfer(Succeeded, Done, Error);
+  for (;;) {
+    DWORD Done = 0;
+    BOOL Succeeded = ReadFile(Input, Bytes, static_cast<DWORD>(Count), &Done, nullptr);
+    // Part of a longer message: what was taken is data, the rest follows.
+    if (!Succeeded && GetLastError() == ERROR_MORE_DATA) Succeeded = TRUE;
+    // A pipe whose writer has closed is the end of input, not an error.
+    if (!Succeeded && GetLastError() == ERROR_BROKEN_PIPE) return 0;
+    if (Succeeded && Done == 0 && PipeGoesOn(Input)) continue;
+    return Transfer(Succeeded, Done, Error);
+  }
 }
 
 long PlatformReadInputLine(char* Bytes, size_t Count, int* Error) {
