@@ -8,7 +8,7 @@
 
 #include "X87State.h"
 #include "lab/Cells.h"
-#include "lab/Latency.h"
+#include "lab/latency/Latency.h"
 #include "rows/Precision.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "lab/Latency.h"
+#include "lab/latency/Latency.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 
 #include "lab/Calibration.h"
 #include "lab/Commands.h"
-#include "lab/Latency.h"
+#include "lab/latency/Latency.h"
 #include "lab/Output.h"
 #include "lab/Statistics.h"
 
