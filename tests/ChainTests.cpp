@@ -62,24 +62,30 @@ void ExpectSameBits(long double Got, long double Want, const std::string& What) 
 
 TEST(Chains, FinalValuesFollowTheModel) {
   for (const ChainInstruction& Instruction : ChainInstructions()) {
-    bool Accumulators = Instruction.ThroughputPerLink == 6;
+    bool Accumulators = Instruction.ThroughputPerLink == 7;
     for (int Precision : {24, 53, 64}) {
       if (!Instruction.PrecisionAxis && Precision != 64) continue;
       uint16_t Word = ChainControlWordFor(Precision);
       for (const ChainOperand& Operand : Instruction.Operands) {
         std::string What =
             std::string(Instruction.Name) + "/pc" + std::to_string(Precision) + "/" + Operand.Name;
+        // A chain of the operand's own (the denormal's root, whose
+        // denormal comes back from memory): the root is what it stored last.
+        bool OwnChain = Operand.Latency != nullptr;
         SetControlWord(Word);
         volatile long double Model = Operand.Start;
-        for (uint32_t Step = 0; Step < Passes * ChainLinks; Step++)
+        volatile long double Stored = std::sqrt(Operand.Start);
+        for (uint32_t Step = 0; Step < Passes * ChainLinks && !OwnChain; Step++)
           Model = Link(Instruction.Name, Model, Operand);
         SetControlWord(LabControlWord);
 
         ChainBlock Block;
         PrepareChain(Block, Operand, Word);
-        RunChain(Instruction.Latency, Block, Passes, Word);
+        RunChain(LatencyRoutine(Instruction, Operand), Block, Passes, Word);
         ExpectSameBits(ChainValue(Block, ChainResult), Model, "latency/" + What);
+        if (OwnChain) ExpectSameBits(ChainValue(Block, ChainMemory), Stored, "root of " + What);
         EXPECT_EQ(ChainDrift(Operand.Start, ChainValue(Block, ChainResult)), "") << What;
+        if (!Instruction.Throughput) continue;
 
         // The accumulators take the chain's steps; a copied operand leaves
         // the start where it was.
@@ -92,6 +98,25 @@ TEST(Chains, FinalValuesFollowTheModel) {
       }
     }
   }
+}
+
+TEST(Chains, ClosingsRunAlone) {
+  // Each closing as timed beside its figure: its value holds its kind and
+  // the stack is left empty; the denormal brought back is the start itself.
+  for (const ChainInstruction& Instruction : ChainInstructions())
+    for (const ChainOperand& Operand : Instruction.Operands) {
+      const ChainClosing* Closing = LatencyClosing(Instruction, Operand);
+      if (!Closing) continue;
+      const ChainOperand& On = Closing->Operand ? *Closing->Operand : Operand;
+      std::string What = std::string(Instruction.Name) + "/" + Operand.Name + ": " + Closing->Name;
+      ChainBlock Block;
+      uint16_t Word = ChainControlWordFor(64);
+      PrepareChain(Block, On, Word);
+      RunChain(Closing->Routine, Block, Passes, Word);
+      EXPECT_EQ(ChainDrift(On.Start, ChainValue(Block, ChainResult)), "") << What;
+      if (!Closing->Operand) ExpectSameBits(ChainValue(Block, ChainResult), On.Start, What);
+      EXPECT_EQ(TagWord(), 0xFFFF) << What;
+    }
 }
 
 TEST(Chains, DriftIsNamed) {

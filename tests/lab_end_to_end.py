@@ -206,14 +206,26 @@ class Latency(unittest.TestCase):
         for run in self.runs:
             self.assertEqual((run.returncode, run.stderr), (0, b""))
             results = json.loads(run.stdout)
-            self.assertIn("fadd_latency_ticks", results["context"])
+            # Machine facts that nothing here reads are not claimed.
+            self.assertNotIn("cpu_scaling_enabled", results["context"])
+            self.assertNotIn("library_build_type", results["context"])
+            self.assertGreaterEqual(results["context"]["calibrations"], len(self.NAMES) // 2 + 1)
             iterations = [b for b in results["benchmarks"] if b["run_type"] == "iteration"]
             self.assertEqual(sorted({b["run_name"] for b in iterations}), sorted(self.NAMES))
             # The figures themselves are not judged: the machine is shared.
             for item in iterations:
                 self.assertNotIn("error_occurred", item)
-                self.assertIn("cycles", item)
+                self.assertGreaterEqual(item["cycles"], 0)
+                self.assertGreaterEqual(item["ticks"], 0)
                 self.assertTrue(item["label"], item["name"])
+                self.assertIsInstance(item["settled"], bool)
+                # An unsettled figure says why; a settled one says nothing.
+                self.assertEqual("unsettled" in item, not item["settled"], item)
+                # The instructions of the N run: passes of 8 links, seven
+                # instructions a link for the accumulators.
+                per_pass = 8 * (7 if item["name"].startswith("throughput/fadd") else 1)
+                self.assertEqual(item["iterations"] % per_pass, 0, item)
+                self.assertGreater(item["iterations"], 0)
             closed = [b["label"] for b in iterations if b["run_name"] == "latency/fsin/pc64/x0.1"]
             self.assertIn("2 FADD latencies subtracted", closed[0])
 

@@ -6,7 +6,7 @@
 // control word (m16 at 68), result (m80 at 80), memory operand (96).
 //
 // Latency chains feed each result into the next link. Throughput chains run
-// independent work: six accumulators ST(1) to ST(6) against ST(0), or a
+// independent work: seven accumulators ST(1) to ST(7) against ST(0), or a
 // fresh copy of the start value per link.
 #include "benchmark/TimedLoop.h"
 
@@ -48,17 +48,18 @@
   fstp st(0)
   fstp st(0)
 .endm
-// ST(0) constant 1, ST(1) to ST(6) six copies of the start.
-.macro SETUP7
-  .rept 6
+// ST(0) constant 1, ST(1) to ST(7) seven copies of the start: the whole
+// stack, so that a unit of latency 7 is still kept busy.
+.macro SETUP8
+  .rept 7
   fld tbyte ptr [BASE]
   .endr
   fld tbyte ptr [BASE + 16]
 .endm
-.macro FINISH7
+.macro FINISH8
   fstp st(0)
   fstp tbyte ptr [BASE + 80]
-  .rept 5
+  .rept 6
   fstp st(0)
   .endr
 .endm
@@ -93,7 +94,7 @@ _\name:
 #endif
 .endm
 
-// Arithmetic: latency through ST(0), throughput on six accumulators.
+// Arithmetic: latency through ST(0), throughput on seven accumulators.
 CHAIN LatencyFadd, SETUP4, "fadd st(0), st(1)", FINISH4
 CHAIN LatencyFsub, SETUP4, "fsub st(0), st(1)", FINISH4
 CHAIN LatencyFmul, SETUP4, "fmul st(0), st(1)", FINISH4
@@ -101,11 +102,22 @@ CHAIN LatencyFdiv, SETUP4, "fdiv st(0), st(1)", FINISH4
 CHAIN LatencyFdivr, SETUP4, "fdivr st(0), st(1)", FINISH4
 // The root cannot feed itself: squared back, the FMUL subtracted.
 CHAIN LatencyFsqrt, SETUP4, "fsqrt; fmul st(0), st(0)", FINISH4
-CHAIN ThroughputFadd, SETUP7, "fadd st(1), st(0); fadd st(2), st(0); fadd st(3), st(0); fadd st(4), st(0); fadd st(5), st(0); fadd st(6), st(0)", FINISH7
-CHAIN ThroughputFsub, SETUP7, "fsub st(1), st(0); fsub st(2), st(0); fsub st(3), st(0); fsub st(4), st(0); fsub st(5), st(0); fsub st(6), st(0)", FINISH7
-CHAIN ThroughputFmul, SETUP7, "fmul st(1), st(0); fmul st(2), st(0); fmul st(3), st(0); fmul st(4), st(0); fmul st(5), st(0); fmul st(6), st(0)", FINISH7
-CHAIN ThroughputFdiv, SETUP7, "fdiv st(1), st(0); fdiv st(2), st(0); fdiv st(3), st(0); fdiv st(4), st(0); fdiv st(5), st(0); fdiv st(6), st(0)", FINISH7
-CHAIN ThroughputFdivr, SETUP7, "fdivr st(1), st(0); fdivr st(2), st(0); fdivr st(3), st(0); fdivr st(4), st(0); fdivr st(5), st(0); fdivr st(6), st(0)", FINISH7
+CHAIN ThroughputFadd, SETUP8, "fadd st(1), st(0); fadd st(2), st(0); fadd st(3), st(0); fadd st(4), st(0); fadd st(5), st(0); fadd st(6), st(0); fadd st(7), st(0)", FINISH8
+CHAIN ThroughputFsub, SETUP8, "fsub st(1), st(0); fsub st(2), st(0); fsub st(3), st(0); fsub st(4), st(0); fsub st(5), st(0); fsub st(6), st(0); fsub st(7), st(0)", FINISH8
+CHAIN ThroughputFmul, SETUP8, "fmul st(1), st(0); fmul st(2), st(0); fmul st(3), st(0); fmul st(4), st(0); fmul st(5), st(0); fmul st(6), st(0); fmul st(7), st(0)", FINISH8
+CHAIN ThroughputFdiv, SETUP8, "fdiv st(1), st(0); fdiv st(2), st(0); fdiv st(3), st(0); fdiv st(4), st(0); fdiv st(5), st(0); fdiv st(6), st(0); fdiv st(7), st(0)", FINISH8
+CHAIN ThroughputFdivr, SETUP8, "fdivr st(1), st(0); fdivr st(2), st(0); fdivr st(3), st(0); fdivr st(4), st(0); fdivr st(5), st(0); fdivr st(6), st(0); fdivr st(7), st(0)", FINISH8
+// A denormal's root is normal: the denormal comes back from memory, the
+// root's low significand bits (zero) added to it on the way so that the
+// reload waits for the root. The closing alone is timed beside it.
+.macro DENORMAL_BACK
+  fstp tbyte ptr [BASE + 96]
+  mov eax, dword ptr [BASE + 96]
+  add dword ptr [BASE + 16], eax
+  fld tbyte ptr [BASE + 16]
+.endm
+CHAIN LatencyFsqrtDenormal, SETUP4, "fsqrt; DENORMAL_BACK", FINISH4
+CHAIN ClosingDenormalBack, SETUP4, DENORMAL_BACK, FINISH4
 CHAIN ThroughputFsqrt, SETUP4, "fld st(0); fsqrt; fstp st(0)", FINISH4
 
 // Transcendental: the result is turned back into the argument (constant 1)
@@ -127,7 +139,8 @@ CHAIN ThroughputFcos, SETUP4, "fld st(0); fcos; fstp st(0)", FINISH4
 CHAIN ThroughputF2xm1, SETUP4, "fld st(0); f2xm1; fstp st(0)", FINISH4
 CHAIN ThroughputFsincos, SETUP4, "fld st(0); fsincos; fstp st(0); fstp st(0)", FINISH4
 CHAIN ThroughputFptan, SETUP4, "fld st(0); fptan; fstp st(0); fstp st(0)", FINISH4
-CHAIN ThroughputFpatan, SETUP4, "fld st(1); fld st(1); fpatan; fstp st(0)", FINISH4
+// FPATAN of the latency chain's operands: atan(start / constant 1).
+CHAIN ThroughputFpatan, SETUP4, "fld st(0); fld st(2); fpatan; fstp st(0)", FINISH4
 CHAIN ThroughputFyl2x, SETUP4, "fld st(1); fld st(1); fyl2x; fstp st(0)", FINISH4
 CHAIN ThroughputFyl2xp1, SETUP4, "fld st(1); fld st(1); fyl2xp1; fstp st(0)", FINISH4
 

@@ -38,6 +38,8 @@ X87LAB_CHAINS(FstpFldM80)
 X87LAB_CHAINS(FistpFildM32)
 X87LAB_CHAINS(FistpFildM64)
 #undef X87LAB_CHAINS
+extern "C" void LatencyFsqrtDenormal(unsigned char* Block, uint32_t Passes);
+extern "C" void ClosingDenormalBack(unsigned char* Block, uint32_t Passes);
 extern "C" void LatencyFxch(unsigned char* Block, uint32_t Passes);
 extern "C" void LatencyFldcw(unsigned char* Block, uint32_t Passes);
 extern "C" void LatencyFnstsw(unsigned char* Block, uint32_t Passes);
@@ -74,7 +76,8 @@ const std::vector<ChainOperand> TrigonometricArguments = {
 };
 
 const char* const ArithmeticLatency = "dependent chain through ST(0), nothing subtracted";
-const char* const ArithmeticThroughput = "six independent accumulators ST(1)..ST(6) against ST(0)";
+const char* const ArithmeticThroughput =
+    "seven independent accumulators ST(1)..ST(7) against ST(0)";
 const char* const CopyThroughput =
     "independent: the operand copied by FLD ST(i) each time, FSTP after";
 const char* const Closed2 =
@@ -83,7 +86,17 @@ const char* const Closed3 =
     "chain closed by FSUBP, FSUB ST,ST and FADD back to the argument; 3 FADD latencies subtracted";
 const char* const ArgumentClosed2 =
     "argument on the chain (with FXCH), closed by FSUB ST,ST and FADD; 2 FADD latencies subtracted";
-const char* const Repeated = "repeated, no value carried: cost per instruction";
+
+// The closings, each timed as a chain of its own beside the figure.
+const ChainOperand AddOperand = {"normal", 1.0L, 0.1L, 0};
+const ChainOperand MultiplyOperand = {"normal", 1.0L, 0.99999999L, 0};
+const ChainClosing AddClosing = {"FADD", LatencyFadd, &AddOperand};
+const ChainClosing MultiplyClosing = {"FMUL", LatencyFmul, &MultiplyOperand};
+// The root of a denormal is normal: squared back, it would be an FMUL with
+// a denormal result, an assist of its own. The denormal comes back from
+// memory instead, through a store and an integer addition of the root's
+// low bits (zero) that keeps it on the path.
+const ChainClosing DenormalBackClosing = {"store and reload", ClosingDenormalBack, nullptr};
 const char* const RoundTrip = "store and the load that reads it back, chained through ST(0)";
 
 }  // namespace
@@ -94,94 +107,97 @@ const char* const RoundTrip = "store and the load that reads it back, chained th
 const std::vector<ChainInstruction>& ChainInstructions() {
   // clang-format off
   static const std::vector<ChainInstruction> Table = {
-      {"fadd", LatencyFadd, ThroughputFadd, 6, 0, 0, true, ArithmeticLatency, ArithmeticThroughput,
+      {"fadd", LatencyFadd, ThroughputFadd, 7, nullptr, 0, true, ArithmeticLatency, ArithmeticThroughput,
        {{"normal", 1.0L, 0.1L, 0},
         {"denormal", Denormal16390, Denormal16412, 0}}},
-      {"fmul", LatencyFmul, ThroughputFmul, 6, 0, 0, true, ArithmeticLatency, ArithmeticThroughput,
+      {"fmul", LatencyFmul, ThroughputFmul, 7, nullptr, 0, true, ArithmeticLatency, ArithmeticThroughput,
        {{"normal", 1.0L, 0.99999999L, 0},
         {"one", 3.0L, 1.0L, 0},
         {"denormal", LargeDenormal, 0.99999999L, 0}}},
-      {"fsub", LatencyFsub, ThroughputFsub, 6, 0, 0, true, ArithmeticLatency, ArithmeticThroughput,
+      {"fsub", LatencyFsub, ThroughputFsub, 7, nullptr, 0, true, ArithmeticLatency, ArithmeticThroughput,
        {{"normal", 1e6L, 0.1L, 0},
         {"denormal", Denormal16390, Denormal16412, 0}}},
-      {"fdiv", LatencyFdiv, ThroughputFdiv, 6, 0, 0, true, ArithmeticLatency, ArithmeticThroughput,
+      {"fdiv", LatencyFdiv, ThroughputFdiv, 7, nullptr, 0, true, ArithmeticLatency, ArithmeticThroughput,
        {{"normal", 1.0L, 1.00000001L, 0},
         {"one", 3.0L, 1.0L, 0},
         {"denormal", LargeDenormal, 1.00000001L, 0}}},
-      {"fdivr", LatencyFdivr, ThroughputFdivr, 6, 0, 0, true,
+      {"fdivr", LatencyFdivr, ThroughputFdivr, 7, nullptr, 0, true,
        "dependent chain through ST(0) (constant / value, so values alternate), nothing subtracted",
        ArithmeticThroughput,
        {{"normal", 3.0L, 2.0L, 0},
-        {"one", 3.0L, 1.0L, 0},
+        // 1 / 1: the divisor is one on every link.
+        {"one", 1.0L, 1.0L, 0},
         {"denormal", Denormal16400, Tiny16000, 0}}},
-      {"fsqrt", LatencyFsqrt, ThroughputFsqrt, 1, 0, 1, true,
+      {"fsqrt", LatencyFsqrt, ThroughputFsqrt, 1, &MultiplyClosing, 1, true,
        "chain closed by FMUL ST,ST (squared back); 1 FMUL latency subtracted", CopyThroughput,
        {{"normal", 2.0L, 0, 0},
         {"one", 1.0L, 0, 0},
-        {"denormal", Denormal16400, 0, 0}}},
-      {"fsin", LatencyFsin, ThroughputFsin, 1, 2, 0, false, Closed2, CopyThroughput,
+        {"denormal", Denormal16400, Denormal16400, 0, LatencyFsqrtDenormal, &DenormalBackClosing,
+         "chain closed by a store of the root and a reload of the denormal, joined by an integer "
+         "addition of the root's low bits; the closing's own chain subtracted"}}},
+      {"fsin", LatencyFsin, ThroughputFsin, 1, &AddClosing, 2, false, Closed2, CopyThroughput,
        TrigonometricArguments},
-      {"fcos", LatencyFcos, ThroughputFcos, 1, 2, 0, false, Closed2, CopyThroughput,
+      {"fcos", LatencyFcos, ThroughputFcos, 1, &AddClosing, 2, false, Closed2, CopyThroughput,
        TrigonometricArguments},
-      {"fsincos", LatencyFsincos, ThroughputFsincos, 1, 3, 0, false, Closed3, CopyThroughput,
+      {"fsincos", LatencyFsincos, ThroughputFsincos, 1, &AddClosing, 3, false, Closed3, CopyThroughput,
        TrigonometricArguments},
-      {"fptan", LatencyFptan, ThroughputFptan, 1, 3, 0, false, Closed3, CopyThroughput,
+      {"fptan", LatencyFptan, ThroughputFptan, 1, &AddClosing, 3, false, Closed3, CopyThroughput,
        TrigonometricArguments},
-      {"fpatan", LatencyFpatan, ThroughputFpatan, 1, 2, 0, false,
+      {"fpatan", LatencyFpatan, ThroughputFpatan, 1, &AddClosing, 2, false,
        "dividend on the chain, closed by FSUB ST,ST and FADD; 2 FADD latencies subtracted",
        CopyThroughput,
        {{"x0.1", 0.1L, 1.0L, 0.1L},
         {"x1", 1.0L, 1.0L, 1.0L},
         {"x10", 10.0L, 1.0L, 10.0L}}},
-      {"f2xm1", LatencyF2xm1, ThroughputF2xm1, 1, 2, 0, false, Closed2, CopyThroughput,
+      {"f2xm1", LatencyF2xm1, ThroughputF2xm1, 1, &AddClosing, 2, false, Closed2, CopyThroughput,
        {Argument("x0", 0), Argument("x0.1", 0.1L), Argument("x0.5", 0.5L),
         Argument("x-0.5", -0.5L)}},
-      {"fyl2x", LatencyFyl2x, ThroughputFyl2x, 1, 2, 0, false, ArgumentClosed2, CopyThroughput,
+      {"fyl2x", LatencyFyl2x, ThroughputFyl2x, 1, &AddClosing, 2, false, ArgumentClosed2, CopyThroughput,
        {{"x0.1", 0.1L, 1.0L, 0.1L},
         {"x1.0", 1.0L, 1.0L, 1.0L},
         {"x1e300", 1e300L, 1.0L, 1e300L}}},
-      {"fyl2xp1", LatencyFyl2xp1, ThroughputFyl2xp1, 1, 2, 0, false, ArgumentClosed2,
+      {"fyl2xp1", LatencyFyl2xp1, ThroughputFyl2xp1, 1, &AddClosing, 2, false, ArgumentClosed2,
        CopyThroughput,
        {{"x0.1", 0.1L, 1.0L, 0.1L},
         {"x1e-10", 1e-10L, 1.0L, 1e-10L}}},
-      {"fscale", LatencyFscale, ThroughputFscale, 1, 0, 0, false,
+      {"fscale", LatencyFscale, ThroughputFscale, 1, nullptr, 0, false,
        "dependent chain, scaled by 2^0 so the value stands", CopyThroughput,
        {{"normal", 1.5L, 0, 0}}},
-      {"frndint", LatencyFrndint, ThroughputFrndint, 1, 1, 0, false,
+      {"frndint", LatencyFrndint, ThroughputFrndint, 1, &AddClosing, 1, false,
        "2.5 rounded, 0.5 added back; 1 FADD latency subtracted", CopyThroughput,
        {{"normal", 2.5L, 0.5L, 0}}},
-      {"fprem", LatencyFprem, ThroughputFprem, 1, 1, 0, false,
+      {"fprem", LatencyFprem, ThroughputFprem, 1, &AddClosing, 1, false,
        "10.5 rem 3, 9 added back; 1 FADD latency subtracted", CopyThroughput,
        {{"normal", 10.5L, 3.0L, 9.0L}}},
-      {"fprem1", LatencyFprem1, ThroughputFprem1, 1, 1, 0, false,
+      {"fprem1", LatencyFprem1, ThroughputFprem1, 1, &AddClosing, 1, false,
        "10.5 rem 3 (IEEE), 12 added back; 1 FADD latency subtracted", CopyThroughput,
        {{"normal", 10.5L, 3.0L, 12.0L}}},
-      {"fxtract", LatencyFxtract, ThroughputFxtract, 1, 3, 0, false, Closed3, CopyThroughput,
+      {"fxtract", LatencyFxtract, ThroughputFxtract, 1, &AddClosing, 3, false, Closed3, CopyThroughput,
        {{"normal", 10.5L, 10.5L, 0}}},
-      {"fabs", LatencyFabs, ThroughputFabs, 1, 0, 0, false, "dependent chain", CopyThroughput,
+      {"fabs", LatencyFabs, ThroughputFabs, 1, nullptr, 0, false, "dependent chain", CopyThroughput,
        {{"normal", 1.5L, 0, 0}}},
-      {"fchs", LatencyFchs, ThroughputFchs, 1, 0, 0, false, "dependent chain", CopyThroughput,
+      {"fchs", LatencyFchs, ThroughputFchs, 1, nullptr, 0, false, "dependent chain", CopyThroughput,
        {{"normal", 1.5L, 0, 0}}},
-      {"fxch", LatencyFxch, LatencyFxch, 1, 0, 0, false, "FXCH ST(1) repeated", Repeated,
+      {"fxch", LatencyFxch, nullptr, 1, nullptr, 0, false, "FXCH ST(1) repeated", "",
        {{"normal", 1.5L, 2.5L, 0}}},
-      {"fldcw", LatencyFldcw, LatencyFldcw, 1, 0, 0, false, Repeated, Repeated,
+      {"fldcw", LatencyFldcw, nullptr, 1, nullptr, 0, false, "FLDCW of the same word repeated", "",
        {{"normal", 1.5L, 0, 0}}},
-      {"fnstsw", LatencyFnstsw, LatencyFnstsw, 1, 0, 0, false, "FNSTSW AX repeated", Repeated,
+      {"fnstsw", LatencyFnstsw, nullptr, 1, nullptr, 0, false, "FNSTSW AX repeated", "",
        {{"normal", 1.5L, 0, 0}}},
       {"fstp-fld-m32", LatencyFstpFldM32, ThroughputFstpFldM32,
-       1, 0, 0, false, RoundTrip, CopyThroughput,
+       1, nullptr, 0, false, RoundTrip, CopyThroughput,
        {{"normal", 1.5L, 0, 0}}},
       {"fstp-fld-m64", LatencyFstpFldM64, ThroughputFstpFldM64,
-       1, 0, 0, false, RoundTrip, CopyThroughput,
+       1, nullptr, 0, false, RoundTrip, CopyThroughput,
        {{"normal", 1.5L, 0, 0}}},
       {"fstp-fld-m80", LatencyFstpFldM80, ThroughputFstpFldM80,
-       1, 0, 0, false, RoundTrip, CopyThroughput,
+       1, nullptr, 0, false, RoundTrip, CopyThroughput,
        {{"normal", 0.1L, 0, 0}}},
       {"fistp-fild-m32", LatencyFistpFildM32, ThroughputFistpFildM32,
-       1, 0, 0, false, RoundTrip, CopyThroughput,
+       1, nullptr, 0, false, RoundTrip, CopyThroughput,
        {{"normal", 12345.0L, 0, 0}}},
       {"fistp-fild-m64", LatencyFistpFildM64, ThroughputFistpFildM64,
-       1, 0, 0, false, RoundTrip, CopyThroughput,
+       1, nullptr, 0, false, RoundTrip, CopyThroughput,
        {{"normal", 1e15L, 0, 0}}},
   };
   // clang-format on
@@ -234,27 +250,49 @@ std::string ChainDrift(long double Start, long double Result) {
   return std::string("the chain's value went from ") + Kind(Start) + " to " + Kind(Result);
 }
 
-std::vector<double> MeasureChain(ChainRoutine Routine, const ChainOperand& Operand,
-                                 uint16_t ControlWord, int Tries, std::string* Drift) {
-  // Long enough that the timer's jitter is lost in it, short enough for a
-  // table of a few hundred chains: about four million ticks at N.
-  constexpr int64_t Enough = 4'000'000;
+ChainRoutine LatencyRoutine(const ChainInstruction& Instruction, const ChainOperand& Operand) {
+  return Operand.Latency ? Operand.Latency : Instruction.Latency;
+}
+
+const ChainClosing* LatencyClosing(const ChainInstruction& Instruction,
+                                   const ChainOperand& Operand) {
+  return Operand.Closing ? Operand.Closing : Instruction.Closing;
+}
+
+const char* LatencyMethod(const ChainInstruction& Instruction, const ChainOperand& Operand) {
+  return Operand.LatencyMethod ? Operand.LatencyMethod : Instruction.LatencyMethod;
+}
+
+ChainMeasurement MeasureChain(ChainRoutine Routine, const ChainOperand& Operand,
+                              uint16_t ControlWord, const EstimatorRule& Rule) {
+  // Long beside the timer's jitter, short beside the scheduler's tick, so
+  // that most runs go undisturbed: about half a million ticks at N.
+  constexpr int64_t Enough = 500'000;
+  ChainMeasurement Result;
   ChainBlock Block;
   auto Run = [&](uint32_t Passes) {
     PrepareChain(Block, Operand, ControlWord);
     int64_t Ticks = RunChain(Routine, Block, Passes, ControlWord);
     std::string Found = ChainDrift(Operand.Start, ChainValue(Block, ChainResult));
-    if (!Found.empty()) *Drift = Found;
+    if (!Found.empty()) Result.Drift = Found;
     return Ticks;
   };
-  uint32_t Passes = 4;  // the growth is the warm-up
-  while (Run(Passes) < Enough && Passes < (1u << 24)) Passes *= 2;
-  std::vector<double> PerLink;
-  // Each length the faster of two runs: an interrupt lands in one of them.
-  for (int Try = 0; Try < Tries; Try++) {
-    int64_t Single = std::min(Run(Passes), Run(Passes));
-    int64_t Double = std::min(Run(2 * Passes), Run(2 * Passes));
-    PerLink.push_back(double(Double - Single) / (double(Passes) * ChainLinks));
-  }
-  return PerLink;
+  // The faster of two runs at each length: one disturbed run would stop
+  // the growth too soon.
+  uint32_t Passes = 4;
+  while (std::min(Run(Passes), Run(Passes)) < Enough && Passes < (1u << 24)) Passes *= 2;
+  Result.Passes = Passes;
+  // Alternately the N run first and the 2N run first, so that neither
+  // length always follows the other.
+  bool SingleFirst = true;
+  auto TimePair = [&] {
+    TimedPair Pair{};
+    if (SingleFirst) Pair.Single = Run(Passes);
+    Pair.Double = Run(2 * Passes);
+    if (!SingleFirst) Pair.Single = Run(Passes);
+    SingleFirst = !SingleFirst;
+    return Pair;
+  };
+  Result.PerLink = RunEstimator(TimePair, double(Passes) * ChainLinks, Rule);
+  return Result;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "lab/Estimator.h"
+
 // Links of a chain pass, as the chains are written.
 constexpr int ChainLinks = 8;
 
@@ -14,23 +16,42 @@ struct alignas(64) ChainBlock {
   unsigned char Bytes[128];
 };
 constexpr int ChainStart = 0, ChainConstant1 = 16, ChainConstant2 = 32, ChainControlWord = 68,
-              ChainResult = 80;
+              ChainResult = 80, ChainMemory = 96;
 
 using ChainRoutine = void (*)(unsigned char* Block, uint32_t Passes);
+
+struct ChainOperand;
+
+// What closes a chain that cannot feed its result back unchanged: the
+// closing instructions as a chain of their own, timed beside the figure
+// they are subtracted from, on their own operand or (null) on the figure's.
+struct ChainClosing {
+  const char* Name;  // as the label names it: "FADD", "FMUL", ...
+  ChainRoutine Routine;
+  const ChainOperand* Operand;
+};
 
 struct ChainOperand {
   const char* Name;  // "normal", "x0.1", ...
   long double Start, Constant1, Constant2;
+  // Where this operand needs a latency chain of its own: the chain, its
+  // closing and how it is measured; null for the instruction's.
+  ChainRoutine Latency = nullptr;
+  const ChainClosing* Closing = nullptr;
+  const char* LatencyMethod = nullptr;
 };
 
 struct ChainInstruction {
   const char* Name;  // lower-case mnemonic, or the round trip's pair
+  // Throughput null: the instruction carries no value through a chain, its
+  // one figure is shown as latency.
   ChainRoutine Latency, Throughput;
   // Instructions measured per throughput link.
   int ThroughputPerLink;
-  // Closing instructions on the latency chain: add-class and FMUL latencies
-  // subtracted.
-  int ClosingAdds, ClosingMultiplies;
+  // The latency chain's closing and how many of its links one chain link
+  // holds; null and 0 for a chain that needs none.
+  const ChainClosing* Closing;
+  int ClosingCount;
   // Measured under precision control 24, 53 and 64, or under 64 alone.
   bool PrecisionAxis;
   const char* LatencyMethod;
@@ -57,8 +78,20 @@ long double ChainValue(const ChainBlock& Block, int Offset);
 // otherwise what it drifted to.
 std::string ChainDrift(long double Start, long double Result);
 
-// Ticks per link of one chain: the passes grown until a run is long enough,
-// then Tries runs at N and 2N passes differenced. Sets *Drift when the
-// chain's value drifted.
-std::vector<double> MeasureChain(ChainRoutine Routine, const ChainOperand& Operand,
-                                 uint16_t ControlWord, int Tries, std::string* Drift);
+// The latency chain, closing and method of an operand of an instruction.
+ChainRoutine LatencyRoutine(const ChainInstruction& Instruction, const ChainOperand& Operand);
+const ChainClosing* LatencyClosing(const ChainInstruction& Instruction,
+                                   const ChainOperand& Operand);
+const char* LatencyMethod(const ChainInstruction& Instruction, const ChainOperand& Operand);
+
+// One chain timed by the estimator: ticks per link, the passes of its N
+// run, and what its value drifted to ("" when it held).
+struct ChainMeasurement {
+  Estimate PerLink;
+  uint32_t Passes = 0;
+  std::string Drift;
+};
+// The passes grown until a run is long enough (the growth is the warm-up),
+// then pairs of runs at N and 2N passes until the estimate settles.
+ChainMeasurement MeasureChain(ChainRoutine Routine, const ChainOperand& Operand,
+                              uint16_t ControlWord, const EstimatorRule& Rule);

@@ -1,23 +1,33 @@
 // x87lab latency: what each x87 instruction costs, by precision control and
 // operand.
+#include <chrono>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "lab/Calibration.h"
 #include "lab/Commands.h"
-#include "lab/latency/Latency.h"
 #include "lab/Output.h"
 #include "lab/Statistics.h"
+#include "lab/latency/Figures.h"
+#include "lab/latency/Latency.h"
 
 namespace {
 
-// One measured name: its figures per try, in ticks per instruction.
+// A calibration further than this from the run's others is taken again.
+constexpr double CalibrationTolerance = 0.03;
+// A closing further than this from the run's others of its kind, likewise.
+constexpr double ClosingTolerance = 0.05;
+
+// One measured name.
 struct Figure {
   std::string Name;  // "latency/fdiv/pc24/normal"
   std::string Label = "";
-  std::vector<double> Ticks = {};
-  double CyclesPerTick = 0;
+  bool Measured = false;
+  FigureParts Parts = {};
+  FigureValue Value = {};
+  uint64_t Instructions = 0;  // over which the figure was measured (the N run)
   std::string Error = "";
 };
 
@@ -28,15 +38,56 @@ struct Item {
   Figure Latency, Throughput;
 };
 
-std::string Cycles(const Figure& Figure) {
+// The run's calibrations, each retaken while it is far from the others.
+struct Calibrator {
+  EstimatorRule Rule;
+  std::vector<double> Taken;
+  Calibration Take() {
+    std::vector<double> Attempts;
+    Calibration Found;
+    for (int Attempt = 0; Attempt < 3; Attempt++) {
+      Found = MeasureCalibration(Rule);
+      if (PlausibleBeside(Found.CyclesPerTick, Taken, CalibrationTolerance)) break;
+      Attempts.push_back(Found.CyclesPerTick);
+      // Three alike and far from the rest: the clock itself moved.
+      if (Attempts.size() == 3) Found.CyclesPerTick = Summarise(Attempts).Median;
+    }
+    if (Found.CyclesPerTick > 0) Taken.push_back(Found.CyclesPerTick);
+    return Found;
+  }
+};
+
+std::string Shown(const Figure& Figure, bool Cycles) {
+  if (!Figure.Measured) return "-";
   if (!Figure.Error.empty()) return "error";
-  return Fixed(Summarise(Figure.Ticks).Median * Figure.CyclesPerTick, 2);
+  return Fixed(Cycles ? Figure.Value.Cycles : Figure.Value.Ticks, 2) +
+         (Figure.Value.Settled ? " " : "*");
 }
 
-std::string Ticks(const Figure& Figure) {
-  if (!Figure.Error.empty()) return "-";
-  Summary Ticks = Summarise(Figure.Ticks);
-  return Fixed(Ticks.Minimum, 2) + "/" + Fixed(Ticks.Median, 2);
+nlohmann::ordered_json JsonEntry(const Figure& Figure, int Index, double TscMhz) {
+  double Nanoseconds = TscMhz > 0 ? Figure.Value.Ticks * 1000 / TscMhz : 0;
+  nlohmann::ordered_json Entry = {{"name", Figure.Name},
+                                  {"family_index", Index},
+                                  {"per_family_instance_index", 0},
+                                  {"run_name", Figure.Name},
+                                  {"run_type", "iteration"},
+                                  {"repetitions", 1},
+                                  {"repetition_index", 0},
+                                  {"threads", 1},
+                                  {"iterations", Figure.Instructions},
+                                  {"real_time", Nanoseconds},
+                                  {"cpu_time", Nanoseconds},
+                                  {"time_unit", "ns"},
+                                  {"ticks", Figure.Value.Ticks},
+                                  {"cycles", Figure.Value.Cycles},
+                                  {"label", Figure.Label},
+                                  {"settled", Figure.Value.Settled},
+                                  {"tries", Figure.Parts.PerLink.Tries},
+                                  {"rejected_tries", Figure.Parts.PerLink.Rejected},
+                                  {"cycles_per_tick", Figure.Parts.CyclesPerTick}};
+  if (!Figure.Parts.Closings.empty()) Entry["closing_cycles"] = Figure.Value.ClosingCycles;
+  if (!Figure.Value.Settled) Entry["unsettled"] = Figure.Value.Unsettled;
+  return Entry;
 }
 
 }  // namespace
@@ -58,7 +109,7 @@ int RunLatencyCommand(const LabOptions& Options, const std::string& Filter) {
             std::string(Instruction.Name) + "/pc" + std::to_string(Precision) + "/" + Operand.Name;
         Item Next{&Instruction, &Operand, Precision, {"latency/" + Tail}, {"throughput/" + Tail}};
         if (std::regex_search(Next.Latency.Name, Pattern) ||
-            std::regex_search(Next.Throughput.Name, Pattern))
+            (Instruction.Throughput && std::regex_search(Next.Throughput.Name, Pattern)))
           Items.push_back(Next);
       }
     }
@@ -70,18 +121,12 @@ int RunLatencyCommand(const LabOptions& Options, const std::string& Filter) {
   if (!OpenResultFiles(Options, &Json, &Csv)) return 1;
   StartLab(Options);
 
-  // The closings' latencies, under the lab's own word: FADD and FMUL on
-  // normal operands, measured first in this run.
-  const std::vector<ChainInstruction>& Table = ChainInstructions();
-  std::string Ignored;
-  double AddTicks = Summarise(MeasureChain(Table[0].Latency, Table[0].Operands[0],
-                                           ChainControlWordFor(64), Options.Repeat, &Ignored))
-                        .Median;
-  double MultiplyTicks = Summarise(MeasureChain(Table[1].Latency, Table[1].Operands[0],
-                                                ChainControlWordFor(64), Options.Repeat, &Ignored))
-                             .Median;
-
-  double Before = CyclesPerTick(), Previous = Before;
+  EstimatorRule Rule;
+  Rule.MinimumTries = Options.Repeat;
+  Calibrator Clock{Rule, {}};
+  Calibration Previous = Clock.Take();
+  // Each closing's earlier figures in cycles, to judge the next by.
+  std::map<std::string, std::vector<double>> ClosingsSeen;
   auto Started = std::chrono::steady_clock::now();
   for (size_t Index = 0; Index < Items.size(); Index++) {
     Item& Next = Items[Index];
@@ -90,42 +135,100 @@ int RunLatencyCommand(const LabOptions& Options, const std::string& Filter) {
                  std::to_string(Items.size()) + "), " + Fixed(Elapsed.count(), 1) + " s");
     uint16_t Word = ChainControlWordFor(Next.Precision);
     const ChainInstruction& Instruction = *Next.Instruction;
-    double Closing =
-        Instruction.ClosingAdds * AddTicks + Instruction.ClosingMultiplies * MultiplyTicks;
-    Next.Latency.Ticks =
-        MeasureChain(Instruction.Latency, *Next.Operand, Word, Options.Repeat, &Next.Latency.Error);
-    for (double& Ticks : Next.Latency.Ticks) Ticks -= Closing;
-    Next.Throughput.Ticks = MeasureChain(Instruction.Throughput, *Next.Operand, Word,
-                                         Options.Repeat, &Next.Throughput.Error);
-    for (double& Ticks : Next.Throughput.Ticks) Ticks /= Instruction.ThroughputPerLink;
-    Next.Latency.Label = Instruction.LatencyMethod;
-    if (Closing > 0) Next.Latency.Label += " (" + Fixed(Closing, 3) + " ticks)";
-    Next.Throughput.Label = Instruction.ThroughputMethod;
-    double After = CyclesPerTick();
-    Next.Latency.CyclesPerTick = Next.Throughput.CyclesPerTick = (Previous + After) / 2;
+    const ChainOperand& Operand = *Next.Operand;
+
+    ChainMeasurement Latency =
+        MeasureChain(LatencyRoutine(Instruction, Operand), Operand, Word, Rule);
+    Next.Latency.Measured = true;
+    Next.Latency.Error = Latency.Drift;
+    Next.Latency.Parts.PerLink = Latency.PerLink;
+    Next.Latency.Instructions = uint64_t(Latency.Passes) * ChainLinks;
+    Next.Latency.Label = LatencyMethod(Instruction, Operand);
+    const ChainClosing* Closing = LatencyClosing(Instruction, Operand);
+    bool ClosingPlausible = true;
+    if (Closing) {
+      const ChainOperand& On = Closing->Operand ? *Closing->Operand : Operand;
+      std::vector<double>& Seen = ClosingsSeen[std::string(Closing->Name) + "/" + On.Name];
+      ChainMeasurement Closed;
+      for (int Attempt = 0; Attempt < 2; Attempt++) {
+        Closed = MeasureChain(Closing->Routine, On, Word, Rule);
+        double Cycles = Closed.PerLink.PerUnit * Previous.CyclesPerTick;
+        ClosingPlausible = PlausibleBeside(Cycles, Seen, ClosingTolerance);
+        if (ClosingPlausible) break;
+      }
+      if (!Closed.Drift.empty()) Next.Latency.Error = "its closing: " + Closed.Drift;
+      if (ClosingPlausible) Seen.push_back(Closed.PerLink.PerUnit * Previous.CyclesPerTick);
+      Next.Latency.Parts.Closings.push_back({Closed.PerLink, 0, Instruction.ClosingCount});
+      if (Operand.Closing) Next.Latency.Parts.Closings.back().Count = 1;
+    }
+    if (Instruction.Throughput) {
+      ChainMeasurement Throughput = MeasureChain(Instruction.Throughput, Operand, Word, Rule);
+      Next.Throughput.Measured = true;
+      Next.Throughput.Error = Throughput.Drift;
+      Next.Throughput.Parts.PerLink = Throughput.PerLink;
+      Next.Throughput.Parts.InstructionsPerLink = Instruction.ThroughputPerLink;
+      Next.Throughput.Instructions =
+          uint64_t(Throughput.Passes) * ChainLinks * Instruction.ThroughputPerLink;
+      Next.Throughput.Label = Instruction.ThroughputMethod;
+    }
+
+    // Each figure in the core clock of its own moment: the calibrations
+    // just before and just after it.
+    Calibration After = Clock.Take();
+    double CyclesPerTick = (Previous.CyclesPerTick + After.CyclesPerTick) / 2;
+    bool CalibrationSettled = Previous.Settled && After.Settled;
+    for (Figure* Figure : {&Next.Latency, &Next.Throughput}) {
+      if (!Figure->Measured) continue;
+      Figure->Parts.CyclesPerTick = CyclesPerTick;
+      Figure->Parts.CalibrationSettled = CalibrationSettled;
+      for (ClosingPart& Part : Figure->Parts.Closings) Part.CyclesPerTick = CyclesPerTick;
+      Figure->Value = FigureFrom(Figure->Parts);
+    }
+    if (!ClosingPlausible) {
+      Next.Latency.Value.Settled = false;
+      Next.Latency.Value.Unsettled +=
+          std::string(Next.Latency.Value.Unsettled.empty() ? "" : "; ") +
+          "its closing was far from the run's others";
+    }
+    if (Closing && Next.Latency.Error.empty())
+      Next.Latency.Label += " (" + Fixed(Next.Latency.Value.ClosingCycles, 2) + " cycles)";
     Previous = After;
   }
   EndProgress();
   double TscMhz = TscMegahertz();
 
   std::string Text =
-      "instruction/pc/operand         latency  throughput    latency ticks  throughput ticks\n"
-      "                               (cycles per instruction)  (min/median)     (min/median)\n";
-  nlohmann::ordered_json Results = {{"context", ContextJson(Before, Previous)},
-                                    {"benchmarks", nlohmann::ordered_json::array()}};
-  Results["context"]["fadd_latency_ticks"] = AddTicks;
-  Results["context"]["fmul_latency_ticks"] = MultiplyTicks;
-  std::string CsvText = "name,repetition,ticks,cycles\n";
-  int Errors = 0, Index = 0;
+      "instruction/pc/operand          latency  throughput   latency  throughput\n"
+      "                              (cycles per instruction)  (ticks per instruction)\n";
+  const std::vector<double>& Calibrations = Clock.Taken;
+  ClockSpread Spread = SpreadOf(Calibrations);
+  nlohmann::ordered_json Results = {
+      {"context", ContextJson(Calibrations.empty() ? 0 : Calibrations.front(),
+                              Calibrations.empty() ? 0 : Calibrations.back())},
+      {"benchmarks", nlohmann::ordered_json::array()}};
+  Results["context"]["cycles_per_tick_minimum"] = Spread.Minimum;
+  Results["context"]["cycles_per_tick_median"] = Spread.Median;
+  Results["context"]["cycles_per_tick_maximum"] = Spread.Maximum;
+  Results["context"]["calibrations"] = Calibrations.size();
+  std::string CsvText = "name,ticks,cycles,settled\n";
+  int Errors = 0, Unsettled = 0, Index = 0;
+  std::string Notes;
   for (const Item& Next : Items) {
-    Text += Column(Next.Latency.Name.substr(8), -28) + Column(Cycles(Next.Latency), 10) +
-            Column(Cycles(Next.Throughput), 12) + Column(Ticks(Next.Latency), 17) +
-            Column(Ticks(Next.Throughput), 18) + "\n";
+    Text += Column(Next.Latency.Name.substr(8), -28) + Column(Shown(Next.Latency, true), 11) +
+            Column(Shown(Next.Throughput, true), 12) + Column(Shown(Next.Latency, false), 10) +
+            Column(Shown(Next.Throughput, false), 12) + "\n";
     for (const Figure* Figure : {&Next.Latency, &Next.Throughput}) {
+      if (!Figure->Measured) continue;
+      // Every figure in the table is explained under it; only those the
+      // filter names go into the result files.
+      if (Figure->Error.empty() && !Figure->Value.Settled) {
+        Unsettled++;
+        Notes += "  * " + Figure->Name + ": " + Figure->Value.Unsettled + "\n";
+      }
       if (!std::regex_search(Figure->Name, Pattern)) continue;
       if (!Figure->Error.empty()) {
         Errors++;
-        Text += "  error: " + Figure->Name + ": " + Figure->Error + "\n";
+        Notes += "  error: " + Figure->Name + ": " + Figure->Error + "\n";
         Results["benchmarks"].push_back({{"name", Figure->Name},
                                          {"run_name", Figure->Name},
                                          {"run_type", "iteration"},
@@ -133,18 +236,16 @@ int RunLatencyCommand(const LabOptions& Options, const std::string& Filter) {
                                          {"error_message", Figure->Error}});
         continue;
       }
-      std::vector<double> Cycles;
-      for (double Ticks : Figure->Ticks) Cycles.push_back(Ticks * Figure->CyclesPerTick);
-      size_t First = Results["benchmarks"].size();
-      AddJsonEntries(Results["benchmarks"], Figure->Name, Index++, Figure->Ticks, Cycles, TscMhz);
-      for (size_t Entry = First; Entry < Results["benchmarks"].size(); Entry++)
-        Results["benchmarks"][Entry]["label"] = Figure->Label;
-      CsvText += CsvLines(Figure->Name, Figure->Ticks, Cycles);
+      Results["benchmarks"].push_back(JsonEntry(*Figure, Index++, TscMhz));
+      CsvText += Figure->Name + "," + Fixed(Figure->Value.Ticks, 4) + "," +
+                 Fixed(Figure->Value.Cycles, 4) + "," + (Figure->Value.Settled ? "1" : "0") + "\n";
     }
   }
-  Text += "FADD latency " + Fixed(AddTicks, 3) + " ticks, FMUL " + Fixed(MultiplyTicks, 3) +
-          " ticks (subtracted where a chain is closed through them)\n";
-  Text += RunClockLines(Before, Previous, TscMhz);
+  if (Unsettled > 0)
+    Text += std::to_string(Unsettled) +
+            " figure(s) marked * never settled within their time (disturbed; measure again):\n";
+  Text += Notes;
+  Text += ClockLines(Calibrations, TscMhz);
   int Code = FinishLab(Text, &Json, Results.dump(2) + "\n", &Csv, CsvText);
   return Errors > 0 ? 1 : Code;
 }

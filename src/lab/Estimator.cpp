@@ -1,0 +1,73 @@
+#include "lab/Estimator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Ticks per unit from the runs of each length ranked Rank by speed.
+struct Ranked {
+  std::vector<int64_t> Singles, Doubles;
+  void Add(const TimedPair& Pair) {
+    Singles.push_back(Pair.Single);
+    Doubles.push_back(Pair.Double);
+  }
+  double PerUnit(size_t Rank, double Units) {
+    std::nth_element(Singles.begin(), Singles.begin() + Rank, Singles.end());
+    std::nth_element(Doubles.begin(), Doubles.begin() + Rank, Doubles.end());
+    return std::max(0.0, double(Doubles[Rank] - Singles[Rank]) / Units);
+  }
+};
+
+}  // namespace
+
+bool ConsistentPair(const TimedPair& Pair, double Consistency) {
+  if (Pair.Single <= 0 || Pair.Double <= 0) return false;
+  return std::fabs(double(Pair.Double) - 2.0 * double(Pair.Single)) <=
+         Consistency * 2.0 * double(Pair.Single);
+}
+
+Estimate EstimateFrom(const std::vector<TimedPair>& Pairs, double Units,
+                      const EstimatorRule& Rule) {
+  Estimate Result;
+  Ranked Accepted, Timed;
+  for (const TimedPair& Pair : Pairs) {
+    if (Pair.Single > 0 && Pair.Double > 0) Timed.Add(Pair);
+    if (ConsistentPair(Pair, Rule.Consistency))
+      Accepted.Add(Pair);
+    else
+      Result.Rejected++;
+  }
+  Result.Tries = int(Accepted.Singles.size());
+  if (!(Units > 0)) return Result;
+  // None consistent: the fastest runs of all still bound the figure, but it
+  // cannot have settled.
+  if (Accepted.Singles.empty()) {
+    if (!Timed.Singles.empty()) Result.PerUnit = Timed.PerUnit(0, Units);
+    return Result;
+  }
+  Result.PerUnit = Accepted.PerUnit(0, Units);
+  // Each fastest run matched by another: the floor was reached, not a lucky
+  // or a disturbed run taken for it.
+  if (Result.Tries >= std::max(2, Rule.MinimumTries)) {
+    double Next = Accepted.PerUnit(1, Units);
+    Result.Settled =
+        std::fabs(Next - Result.PerUnit) <= std::max(Rule.Agreement * Result.PerUnit, Rule.Floor);
+  }
+  return Result;
+}
+
+Estimate RunEstimator(const std::function<TimedPair()>& TimePair, double Units,
+                      const EstimatorRule& Rule) {
+  std::vector<TimedPair> Pairs;
+  int64_t Spent = 0;
+  Estimate Result;
+  for (int Try = 0; Try < Rule.MaximumTries; Try++) {
+    TimedPair Pair = TimePair();
+    Pairs.push_back(Pair);
+    Spent += std::max<int64_t>(Pair.Single, 0) + std::max<int64_t>(Pair.Double, 0);
+    Result = EstimateFrom(Pairs, Units, Rule);
+    if (Result.Settled || Spent > Rule.BudgetTicks) break;
+  }
+  return Result;
+}

@@ -1,0 +1,44 @@
+// The one estimator behind every timed figure of x87lab: noise only ever
+// adds time, so a figure comes from the fastest run at N units of work and
+// the fastest at 2N, differenced so that the frame and the timer cancel.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// One try: the ticks of a run at N units and of one at 2N.
+struct TimedPair {
+  int64_t Single;
+  int64_t Double;
+};
+
+struct EstimatorRule {
+  // Pairs accepted before an estimate can be settled.
+  int MinimumTries = 5;
+  // Settled when the estimate from the fastest runs and the one from the
+  // runs next to them agree within this fraction, or within Floor ticks per
+  // unit for a figure near zero.
+  double Agreement = 0.005;
+  double Floor = 0.005;
+  // A pair whose 2N run is further than this fraction from twice its N run
+  // was disturbed in one of them.
+  double Consistency = 0.05;
+  // Ticks spent on one figure before it is given up as unsettled.
+  int64_t BudgetTicks = 150'000'000;
+  int MaximumTries = 2000;
+};
+
+struct Estimate {
+  double PerUnit = 0;  // ticks per unit of work; never negative
+  bool Settled = false;
+  int Tries = 0;     // pairs accepted
+  int Rejected = 0;  // pairs discarded as inconsistent
+};
+
+bool ConsistentPair(const TimedPair& Pair, double Consistency);
+// The estimate from the pairs timed so far; Units is the work of the N run.
+Estimate EstimateFrom(const std::vector<TimedPair>& Pairs, double Units, const EstimatorRule& Rule);
+// Times pairs until the estimate settles or the budget is spent.
+Estimate RunEstimator(const std::function<TimedPair()>& TimePair, double Units,
+                      const EstimatorRule& Rule);

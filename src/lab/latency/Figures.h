@@ -1,0 +1,42 @@
+// x87lab latency: the arithmetic from timed chains to the figures shown,
+// apart from any timing so that it can be checked against known values.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lab/Estimator.h"
+
+// A closing timed beside its figure: its chain's estimate (ticks per link),
+// the calibration taken beside it, and how many of its links one link of
+// the figure's chain holds.
+struct ClosingPart {
+  Estimate PerLink;
+  double CyclesPerTick = 0;
+  int Count = 0;
+};
+
+// What one figure was made from.
+struct FigureParts {
+  Estimate PerLink;  // the chain's ticks per link
+  int InstructionsPerLink = 1;
+  double CyclesPerTick = 0;  // the figure's own calibration
+  bool CalibrationSettled = true;
+  std::vector<ClosingPart> Closings;
+};
+
+struct FigureValue {
+  double Ticks = 0;          // per instruction, closings taken off; never negative
+  double Cycles = 0;         // the same in core cycles
+  double ClosingCycles = 0;  // what was subtracted, per instruction
+  bool Settled = false;
+  std::string Unsettled;  // why not, for the table and JSON; "" when settled
+};
+
+// Cycles per link of the chain, less the closings each in cycles by its own
+// calibration, per instruction; in ticks by the figure's calibration.
+FigureValue FigureFrom(const FigureParts& Parts);
+
+// Core-clock lines under the table: the spread the run's calibrations saw,
+// and a warning when it is beyond the drift limit.
+std::string ClockLines(const std::vector<double>& Calibrations, double TscMhz);
