@@ -393,6 +393,169 @@ def check_chains(binary):
     return messages
 
 
+# The instruction each chain is named for, where its routine's name does not
+# say it plainly; the round trips are named for the load that closes them.
+NAMED = {"FsqrtDenormal": "fsqrt", "FstpFldM32": "fld m", "FstpFldM64": "fld m", "FstpFldM80": "fld m",
+         "FistpFildM32": "fild m", "FistpFildM64": "fild m"}
+# Chains that carry no value through the named instruction: repeated, their
+# cost per instruction is their figure (and they have no throughput form).
+NO_VALUE = {"Fxch", "Fldcw", "Fnstsw"}
+# A unit of latency L and throughput 1/T needs L x T streams; 7 covers every
+# current design's FADD and FMUL.
+STREAMS = 7
+UNARY = {"fsqrt", "fsin", "fcos", "f2xm1", "fabs", "fchs", "frndint"}
+TWO_RESULTS = {"fsincos", "fptan", "fxtract"}
+INTO_ST1 = {"fpatan", "fyl2x", "fyl2xp1"}
+WITH_ST1 = {"fscale", "fprem", "fprem1"}
+ARITHMETIC = {"fadd", "fsub", "fsubr", "fmul", "fdiv", "fdivr"}
+
+
+def timed_body(binary, name):
+    """The instructions of one pass between the timer calls: (mnemonic, operands)."""
+    found = binary.instructions(name)
+    calls = [i for i, ins in enumerate(found) if ins[2] == "call"]
+    if len(calls) != 2:
+        return None
+    body = [(ins[2], ins[3].replace(" ", "")) for ins in found[calls[0] + 2:calls[1]]]
+    return body[:-2]  # the loop's DEC and JNZ
+
+
+def register(operand):
+    match = re.match(r"^st(?:\((\d)\))?$", operand)
+    return int(match.group(1) or 0) if match else None
+
+
+def flow(links, named):
+    """Follows values through the links on a model of the x87 stack, memory
+    and the integer registers. Each value is the set of what it depends on:
+    "start" (the stack's top when the first link begins) and the instances of
+    the named instruction, numbered (link, order). Returns the instances, each
+    with the set its inputs depended on, and the final top of stack."""
+    stack = [frozenset(["start"])] + [frozenset() for _ in range(7)]
+    memory, registers, instances = {}, {}, []
+    for number, link in enumerate(links):
+        order = 0
+        for mnemonic, operands in link:
+            parts = [o for o in re.split(r",(?![^\[]*\])", operands) if o] if operands else []
+            places = [register(o) for o in parts]
+            reads, writes = set(), None
+
+            def value(operand, place):
+                if place is not None:
+                    return stack[place]
+                if "[" in operand:
+                    return memory.get(operand[operand.index("["):], frozenset())
+                return registers.get(operand, frozenset())
+
+            if mnemonic in ("fld", "fild"):
+                reads = value(parts[0], places[0])
+                result = reads
+            elif mnemonic in UNARY | TWO_RESULTS:
+                reads = stack[0]
+                result = reads
+            elif mnemonic in INTO_ST1 | WITH_ST1:
+                reads = stack[0] | stack[1]
+                result = reads
+            elif mnemonic.rstrip("p") in ARITHMETIC:
+                if len(parts) == 2:
+                    reads = value(parts[0], places[0]) | value(parts[1], places[1])
+                    writes = places[0]
+                else:
+                    reads = stack[0] | value(parts[0], places[0])
+                    writes = 0
+                result = reads
+            else:
+                result = None
+            if mnemonic == named or (named == mnemonic + " m" and "[" in operands):
+                instance = (number, order)
+                order += 1
+                instances.append((instance, reads))
+                result = result | {instance}
+            # What each instruction does to the stack, memory and registers.
+            if mnemonic in ("fld", "fild"):
+                stack = [result] + stack[:7]
+            elif mnemonic in UNARY or mnemonic in WITH_ST1:
+                stack[0] = result
+            elif mnemonic in TWO_RESULTS:
+                stack = [result, result] + stack[1:7]
+            elif mnemonic in INTO_ST1:
+                stack = [result] + stack[2:] + [frozenset()]
+            elif mnemonic.rstrip("p") in ARITHMETIC:
+                stack[writes] = result
+                if mnemonic.endswith("p"):
+                    stack = stack[1:] + [frozenset()]
+            elif mnemonic in ("fstp", "fst", "fistp", "fist"):
+                if places and places[0] is not None:
+                    stack[places[0]] = stack[0]
+                else:
+                    memory[parts[0][parts[0].index("["):]] = stack[0]
+                if mnemonic.endswith("p"):
+                    stack = stack[1:] + [frozenset()]
+            elif mnemonic == "fxch":
+                other = places[0] if places else 1
+                stack[0], stack[other] = stack[other], stack[0]
+            elif mnemonic == "mov" and "[" in parts[1]:
+                registers[parts[0]] = memory.get(parts[1][parts[1].index("["):], frozenset())
+            elif mnemonic == "add" and "[" in parts[0]:
+                place = parts[0][parts[0].index("["):]
+                memory[place] = memory.get(place, frozenset()) | registers.get(parts[1], frozenset())
+            elif mnemonic in ("fldcw", "fnstsw"):
+                pass
+            else:
+                raise ValueError("no model of %s %s" % (mnemonic, operands))
+    return instances, stack[0]
+
+
+def check_dataflow(binary):
+    """Each latency chain: the named instruction takes the chain's value and
+    its result is the value the next link takes. Each throughput chain: at
+    least STREAMS independent streams of the named instruction."""
+    if "LatencyFadd" not in binary.symbols:
+        return []
+    messages = []
+    for name in sorted(chain_table()):
+        kind, _, stem = re.match(r"^(Latency|Throughput|Closing)(.)(.*)$", name).groups()
+        stem = _ + stem
+        if kind == "Closing" or stem in NO_VALUE:
+            continue
+        named = NAMED.get(stem, stem.lower())
+        shown = named.split()[0].upper()
+        body = timed_body(binary, name)
+        if body is None or len(body) % 8:
+            messages.append("chain %s: no pass of 8 links found" % name)
+            continue
+        link = body[:len(body) // 8]
+        try:
+            instances, top = flow([link, link], named)
+        except ValueError as problem:
+            messages.append("chain %s: %s" % (name, problem))
+            continue
+        if not instances:
+            messages.append("chain %s: no %s in its link" % (name, shown))
+            continue
+        if kind == "Latency":
+            first = [reads for instance, reads in instances if instance[0] == 0]
+            second = [reads for instance, reads in instances if instance[0] == 1]
+            if len(first) != 1:
+                messages.append("chain %s: %d %s a link, not one" % (name, len(first), shown))
+            elif "start" not in first[0] or (0, 0) not in second[0] or (1, 0) not in top:
+                messages.append("chain %s: %s is not on the chain's path (its input: %s; the next link's: %s)"
+                                % (name, shown, sorted(map(str, first[0])), sorted(map(str, second[0]))))
+        else:
+            # Streams: instances of the second link each fed by at most one
+            # of the first, never by one of their own link.
+            fed = [sorted(i for i in reads if isinstance(i, tuple)) for instance, reads in instances
+                   if instance[0] == 1]
+            if any(any(i[0] == 1 for i in f) or len(f) > 1 for f in fed):
+                messages.append("chain %s: instances of %s feed each other within a link" % (name, shown))
+                continue
+            sources = [f[0] for f in fed if f]
+            streams = len(fed) if len(set(sources)) == len(sources) else len(set(sources))
+            if sources and streams < STREAMS:
+                messages.append("chain %s: %d independent streams of %s, not %d" % (name, streams, shown, STREAMS))
+    return messages
+
+
 def audit(path):
     binary = Binary(path)
     messages = []
@@ -405,6 +568,7 @@ def audit(path):
     messages += check_constant_one(binary)
     messages += check_control_word(binary)
     messages += check_chains(binary)
+    messages += check_dataflow(binary)
     return messages
 
 
