@@ -104,19 +104,21 @@ TEST(Chains, ClosingsRunAlone) {
   // Each closing as timed beside its figure: its value holds its kind and
   // the stack is left empty; the denormal brought back is the start itself.
   for (const ChainInstruction& Instruction : ChainInstructions())
-    for (const ChainOperand& Operand : Instruction.Operands) {
-      const ChainClosing* Closing = LatencyClosing(Instruction, Operand);
-      if (!Closing) continue;
-      const ChainOperand& On = Closing->Operand ? *Closing->Operand : Operand;
-      std::string What = std::string(Instruction.Name) + "/" + Operand.Name + ": " + Closing->Name;
-      ChainBlock Block;
-      uint16_t Word = ChainControlWordFor(64);
-      PrepareChain(Block, On, Word);
-      RunChain(Closing->Routine, Block, Passes, Word);
-      EXPECT_EQ(ChainDrift(On.Start, ChainValue(Block, ChainResult)), "") << What;
-      if (!Closing->Operand) ExpectSameBits(ChainValue(Block, ChainResult), On.Start, What);
-      EXPECT_EQ(TagWord(), 0xFFFF) << What;
-    }
+    for (const ChainOperand& Operand : Instruction.Operands)
+      for (const ChainClosing* Closing :
+           {LatencyClosing(Instruction, Operand), ThroughputClosing(Instruction)}) {
+        if (!Closing) continue;
+        const ChainOperand& On = Closing->Operand ? *Closing->Operand : Operand;
+        std::string What =
+            std::string(Instruction.Name) + "/" + Operand.Name + ": " + Closing->Name;
+        ChainBlock Block;
+        uint16_t Word = ChainControlWordFor(64);
+        PrepareChain(Block, On, Word);
+        RunChain(Closing->Routine, Block, Passes, Word);
+        EXPECT_EQ(ChainDrift(On.Start, ChainValue(Block, ChainResult)), "") << What;
+        if (!Closing->Operand) ExpectSameBits(ChainValue(Block, ChainResult), On.Start, What);
+        EXPECT_EQ(TagWord(), 0xFFFF) << What;
+      }
 }
 
 TEST(Chains, DriftIsNamed) {

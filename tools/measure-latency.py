@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """How far x87lab latency can be trusted here, and what it finds:
 
-1. honesty of the calibration: FADD and FMUL latencies are whole numbers of
-   cycles on every x86 design; their medians over RUNS runs, against the
-   nearest whole number;
-2. stability: per figure of 10 cycles or more, the spread of its median
-   across the runs;
-3. findings: FDIV and FSQRT by precision control, the cost of a denormal
+1. run to run: RUNS back-to-back default runs (five unless told); per
+   latency figure of 3 cycles or more, its largest deviation from its median
+   over the runs; the share within 2 % and within 5 %, and the figures the
+   runs flagged as unsettled;
+2. honesty of the calibration: FADD and FMUL latencies are whole numbers of
+   cycles on every x86 design; each run's, against the nearest whole number;
+3. the default table's wall time, and the machine's load before and after;
+4. findings: FDIV and FSQRT by precision control, the cost of a denormal
    operand, FSIN by argument, and how much of the report's row 2 (x87bench
    cells) the memory round trip plus FADD explains.
 
@@ -26,31 +28,53 @@ def run(build, *args):
     output = subprocess.run([os.path.join(build, "x87lab")] + list(args) + ["--quiet", "--json", "-"],
                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, check=True).stdout
     results = json.loads(output)
-    medians = {b["run_name"]: b["cycles"] for b in results["benchmarks"] if b.get("aggregate_name") == "median"}
-    return medians, results["context"], time.monotonic() - started
+    figures, flagged = {}, set()
+    for b in results["benchmarks"]:
+        if b.get("run_type") != "iteration" or "error_occurred" in b:
+            continue
+        # cells repeats each figure: the median of its repetitions.
+        figures.setdefault(b["run_name"], []).append(b["cycles"])
+        if b.get("settled") is False:
+            flagged.add(b["run_name"])
+    figures = {name: statistics.median(values) for name, values in figures.items()}
+    return figures, flagged, time.monotonic() - started
+
+
+def load():
+    with open("/proc/loadavg") as stream:
+        return stream.read().split()[0]
 
 
 def main():
     build = sys.argv[1]
-    count = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+    count = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    before = load()
     runs = [run(build, "latency") for _ in range(count)]
+    print("load average (1 min) %s before, %s after" % (before, load()))
     print("wall time of the default table: %s s" % ", ".join("%.1f" % r[2] for r in runs))
     for name in ("latency/fadd/pc64/normal", "latency/fmul/pc64/normal"):
         values = [r[0][name] for r in runs]
         worst = max(abs(v - round(v)) for v in values)
         print("%s: %s cycles; farthest from a whole number by %.3f" % (name, " ".join("%.3f" % v for v in values), worst))
-    spreads = []
+    deviations = []
     for name in runs[0][0]:
         values = [r[0].get(name) for r in runs]
-        if None in values or statistics.median(values) < 10:
+        if not name.startswith("latency/") or None in values:
             continue
-        spreads.append(((max(values) - min(values)) / statistics.median(values), name))
-    spreads.sort(reverse=True)
-    over = [s for s in spreads if s[0] > 0.03]
-    print("figures of 10 cycles or more: %d; spread of the median over %d runs: median %.2f %%, %d above 3 %%"
-          % (len(spreads), count, 100 * statistics.median(s[0] for s in spreads), len(over)))
-    for spread, name in over[:12]:
-        print("  %-36s %.1f %%" % (name, 100 * spread))
+        median = statistics.median(values)
+        if median < 3:
+            continue
+        deviations.append((max(abs(v - median) for v in values) / median, name))
+    deviations.sort(reverse=True)
+    within = lambda limit: 100.0 * sum(1 for d in deviations if d[0] <= limit) / len(deviations)
+    print("latency figures of 3 cycles or more: %d; largest deviation from their %d-run median: "
+          "%.1f %% within 2 %%, %.1f %% within 5 %%" % (len(deviations), count, within(0.02), within(0.05)))
+    for deviation, name in [d for d in deviations if d[0] > 0.02][:15]:
+        print("  %-36s %.1f %%" % (name, 100 * deviation))
+    flagged = [len(r[1]) for r in runs]
+    print("figures flagged unsettled, per run: %s" % ", ".join(str(f) for f in flagged))
+    for name in sorted(set().union(*(r[1] for r in runs)))[:15]:
+        print("  %s (%d of %d runs)" % (name, sum(name in r[1] for r in runs), count))
 
     medians = {name: statistics.median(r[0][name] for r in runs) for name in runs[0][0]}
     print("findings (median of the runs' medians, core cycles per instruction):")

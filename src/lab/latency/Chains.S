@@ -134,6 +134,9 @@ CHAIN LatencyFptan, SETUP4, "fptan; fsubp st(1), st(0); fsub st(0), st(0); fadd 
 CHAIN LatencyFpatan, SETUP4, "fld st(1); fpatan; fsub st(0), st(0); fadd st(0), st(2)", FINISH4
 CHAIN LatencyFyl2x, SETUP4, "fld st(1); fxch st(1); fyl2x; fsub st(0), st(0); fadd st(0), st(2)", FINISH4
 CHAIN LatencyFyl2xp1, SETUP4, "fld st(1); fxch st(1); fyl2xp1; fsub st(0), st(0); fadd st(0), st(2)", FINISH4
+// The copies of the copied throughput forms alone, timed beside them.
+CHAIN ClosingCopy, SETUP4, "fld st(0); fstp st(0)", FINISH4
+CHAIN ClosingCopyPair, SETUP4, "fld st(1); fld st(1); fstp st(0); fstp st(0)", FINISH4
 CHAIN ThroughputFsin, SETUP4, "fld st(0); fsin; fstp st(0)", FINISH4
 CHAIN ThroughputFcos, SETUP4, "fld st(0); fcos; fstp st(0)", FINISH4
 CHAIN ThroughputF2xm1, SETUP4, "fld st(0); f2xm1; fstp st(0)", FINISH4

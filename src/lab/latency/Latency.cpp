@@ -40,6 +40,8 @@ X87LAB_CHAINS(FistpFildM64)
 #undef X87LAB_CHAINS
 extern "C" void LatencyFsqrtDenormal(unsigned char* Block, uint32_t Passes);
 extern "C" void ClosingDenormalBack(unsigned char* Block, uint32_t Passes);
+extern "C" void ClosingCopy(unsigned char* Block, uint32_t Passes);
+extern "C" void ClosingCopyPair(unsigned char* Block, uint32_t Passes);
 extern "C" void LatencyFxch(unsigned char* Block, uint32_t Passes);
 extern "C" void LatencyFldcw(unsigned char* Block, uint32_t Passes);
 extern "C" void LatencyFnstsw(unsigned char* Block, uint32_t Passes);
@@ -79,7 +81,11 @@ const char* const ArithmeticLatency = "dependent chain through ST(0), nothing su
 const char* const ArithmeticThroughput =
     "seven independent accumulators ST(1)..ST(7) against ST(0)";
 const char* const CopyThroughput =
-    "independent: the operand copied by FLD ST(i) each time, FSTP after";
+    "independent: the operand copied by FLD ST(i) each time, FSTP after; the copy timed alone "
+    "beside it and subtracted";
+const char* const CopyPairThroughput =
+    "independent: both operands copied by FLD ST(i) each time, FSTP after; the copies timed alone "
+    "beside it and subtracted";
 const char* const Closed2 =
     "chain closed by FSUB ST,ST and FADD back to the argument; 2 FADD latencies subtracted";
 const char* const Closed3 =
@@ -97,6 +103,9 @@ const ChainClosing MultiplyClosing = {"FMUL", LatencyFmul, &MultiplyOperand};
 // memory instead, through a store and an integer addition of the root's
 // low bits (zero) that keeps it on the path.
 const ChainClosing DenormalBackClosing = {"store and reload", ClosingDenormalBack, nullptr};
+// The copies around each instruction of a copied throughput form.
+const ChainClosing CopyClosing = {"copy", ClosingCopy, nullptr};
+const ChainClosing CopyPairClosing = {"copies", ClosingCopyPair, nullptr};
 const char* const RoundTrip = "store and the load that reads it back, chained through ST(0)";
 
 }  // namespace
@@ -145,32 +154,32 @@ const std::vector<ChainInstruction>& ChainInstructions() {
        TrigonometricArguments},
       {"fpatan", LatencyFpatan, ThroughputFpatan, 1, &AddClosing, 2, false,
        "dividend on the chain, closed by FSUB ST,ST and FADD; 2 FADD latencies subtracted",
-       CopyThroughput,
+       CopyPairThroughput,
        {{"x0.1", 0.1L, 1.0L, 0.1L},
         {"x1", 1.0L, 1.0L, 1.0L},
         {"x10", 10.0L, 1.0L, 10.0L}}},
       {"f2xm1", LatencyF2xm1, ThroughputF2xm1, 1, &AddClosing, 2, false, Closed2, CopyThroughput,
        {Argument("x0", 0), Argument("x0.1", 0.1L), Argument("x0.5", 0.5L),
         Argument("x-0.5", -0.5L)}},
-      {"fyl2x", LatencyFyl2x, ThroughputFyl2x, 1, &AddClosing, 2, false, ArgumentClosed2, CopyThroughput,
+      {"fyl2x", LatencyFyl2x, ThroughputFyl2x, 1, &AddClosing, 2, false, ArgumentClosed2, CopyPairThroughput,
        {{"x0.1", 0.1L, 1.0L, 0.1L},
         {"x1.0", 1.0L, 1.0L, 1.0L},
         {"x1e300", 1e300L, 1.0L, 1e300L}}},
       {"fyl2xp1", LatencyFyl2xp1, ThroughputFyl2xp1, 1, &AddClosing, 2, false, ArgumentClosed2,
-       CopyThroughput,
+       CopyPairThroughput,
        {{"x0.1", 0.1L, 1.0L, 0.1L},
         {"x1e-10", 1e-10L, 1.0L, 1e-10L}}},
       {"fscale", LatencyFscale, ThroughputFscale, 1, nullptr, 0, false,
-       "dependent chain, scaled by 2^0 so the value stands", CopyThroughput,
+       "dependent chain, scaled by 2^0 so the value stands", CopyPairThroughput,
        {{"normal", 1.5L, 0, 0}}},
       {"frndint", LatencyFrndint, ThroughputFrndint, 1, &AddClosing, 1, false,
        "2.5 rounded, 0.5 added back; 1 FADD latency subtracted", CopyThroughput,
        {{"normal", 2.5L, 0.5L, 0}}},
       {"fprem", LatencyFprem, ThroughputFprem, 1, &AddClosing, 1, false,
-       "10.5 rem 3, 9 added back; 1 FADD latency subtracted", CopyThroughput,
+       "10.5 rem 3, 9 added back; 1 FADD latency subtracted", CopyPairThroughput,
        {{"normal", 10.5L, 3.0L, 9.0L}}},
       {"fprem1", LatencyFprem1, ThroughputFprem1, 1, &AddClosing, 1, false,
-       "10.5 rem 3 (IEEE), 12 added back; 1 FADD latency subtracted", CopyThroughput,
+       "10.5 rem 3 (IEEE), 12 added back; 1 FADD latency subtracted", CopyPairThroughput,
        {{"normal", 10.5L, 3.0L, 12.0L}}},
       {"fxtract", LatencyFxtract, ThroughputFxtract, 1, &AddClosing, 3, false, Closed3, CopyThroughput,
        {{"normal", 10.5L, 10.5L, 0}}},
@@ -257,6 +266,12 @@ ChainRoutine LatencyRoutine(const ChainInstruction& Instruction, const ChainOper
 const ChainClosing* LatencyClosing(const ChainInstruction& Instruction,
                                    const ChainOperand& Operand) {
   return Operand.Closing ? Operand.Closing : Instruction.Closing;
+}
+
+const ChainClosing* ThroughputClosing(const ChainInstruction& Instruction) {
+  if (Instruction.ThroughputMethod == CopyThroughput) return &CopyClosing;
+  if (Instruction.ThroughputMethod == CopyPairThroughput) return &CopyPairClosing;
+  return nullptr;
 }
 
 const char* LatencyMethod(const ChainInstruction& Instruction, const ChainOperand& Operand) {

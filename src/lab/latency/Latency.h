@@ -83,6 +83,9 @@ ChainRoutine LatencyRoutine(const ChainInstruction& Instruction, const ChainOper
 const ChainClosing* LatencyClosing(const ChainInstruction& Instruction,
                                    const ChainOperand& Operand);
 const char* LatencyMethod(const ChainInstruction& Instruction, const ChainOperand& Operand);
+// What a throughput form does besides the instruction (the copies it works
+// on), timed alone and subtracted; null where it does nothing else.
+const ChainClosing* ThroughputClosing(const ChainInstruction& Instruction);
 
 // One chain timed by the estimator: ticks per link, the passes of its N
 // run, and what its value drifted to ("" when it held).

@@ -170,6 +170,11 @@ int RunLatencyCommand(const LabOptions& Options, const std::string& Filter) {
       Next.Throughput.Instructions =
           uint64_t(Throughput.Passes) * ChainLinks * Instruction.ThroughputPerLink;
       Next.Throughput.Label = Instruction.ThroughputMethod;
+      if (const ChainClosing* Copies = ThroughputClosing(Instruction)) {
+        ChainMeasurement Alone = MeasureChain(Copies->Routine, Operand, Word, Rule);
+        if (!Alone.Drift.empty()) Next.Throughput.Error = "its copies: " + Alone.Drift;
+        Next.Throughput.Parts.Closings.push_back({Alone.PerLink, 0, 1});
+      }
     }
 
     // Each figure in the core clock of its own moment: the calibrations
@@ -190,8 +195,9 @@ int RunLatencyCommand(const LabOptions& Options, const std::string& Filter) {
           std::string(Next.Latency.Value.Unsettled.empty() ? "" : "; ") +
           "its closing was far from the run's others";
     }
-    if (Closing && Next.Latency.Error.empty())
-      Next.Latency.Label += " (" + Fixed(Next.Latency.Value.ClosingCycles, 2) + " cycles)";
+    for (Figure* Figure : {&Next.Latency, &Next.Throughput})
+      if (!Figure->Parts.Closings.empty() && Figure->Error.empty())
+        Figure->Label += " (" + Fixed(Figure->Value.ClosingCycles, 2) + " cycles)";
     Previous = After;
   }
   EndProgress();
