@@ -120,6 +120,21 @@ TEST(Estimator, NeverSettlingIsFlaggedWhenTheBudgetIsSpent) {
   EXPECT_GT(Spent, Rule.BudgetTicks);
 }
 
+TEST(Estimator, OneLongPreemptionLeavesTheMinimumOfTries) {
+  // The first pair takes the whole budget: the tries go on to the minimum.
+  std::vector<TimedPair> Timings = {{100'100, 2'000'000}, Quiet, Quiet, Quiet, Quiet, Quiet, Quiet};
+  size_t Next = 0;
+  EstimatorRule Rule;
+  Rule.BudgetTicks = 1'000'000;
+  Rule.Agreement = 0;
+  Rule.Floor = -1;  // never settles
+  Estimate Got = RunEstimator([&] { return Timings.at(Next++); }, Units, Rule);
+  EXPECT_EQ(Next, size_t(Rule.MinimumTries));
+  EXPECT_FALSE(Got.Settled);
+  EXPECT_DOUBLE_EQ(Got.PerUnit, 10);
+  EXPECT_EQ(Got.Rejected, 1);
+}
+
 TEST(Figures, ChainIntoFigure) {
   // 1000 passes of ChainLinks links at 3 ticks, under a 500-tick frame:
   // 3 ticks per link whatever the frame.

@@ -67,7 +67,12 @@ Estimate RunEstimator(const std::function<TimedPair()>& TimePair, double Units,
     Pairs.push_back(Pair);
     Spent += std::max<int64_t>(Pair.Single, 0) + std::max<int64_t>(Pair.Double, 0);
     Result = EstimateFrom(Pairs, Units, Rule);
-    if (Result.Settled || Spent > Rule.BudgetTicks) break;
+    if (Result.Settled) break;
+    // The budget counts from the minimum of tries on, so that one long
+    // preemption does not leave a figure of one pair; four budgets are the
+    // most a figure may take whatever happens.
+    if (Spent > Rule.BudgetTicks && Try + 1 >= Rule.MinimumTries) break;
+    if (Spent > 4 * Rule.BudgetTicks) break;
   }
   return Result;
 }

@@ -24,7 +24,8 @@ struct EstimatorRule {
   // A pair whose 2N run is further than this fraction from twice its N run
   // was disturbed in one of them.
   double Consistency = 0.05;
-  // Ticks spent on one figure before it is given up as unsettled.
+  // Ticks spent on one figure, once it has had its minimum of tries, before
+  // it is given up as unsettled; never more than four times this.
   int64_t BudgetTicks = 150'000'000;
   int MaximumTries = 2000;
 };
