@@ -358,6 +358,7 @@ def plain(text, binary):
     """An instruction in one spelling for source and disassembly alike."""
     text = re.sub(r"\s*#.*$", "", text).lower().replace("st(0)", "st")
     text = re.sub(r"\b(rbx|ebx)\b", "base", text)
+    text = re.sub(r"\b(rax|eax)(\*1)?(?![a-z])", "scratch", text)
     text = re.sub(r"0x([0-9a-f]+)", lambda m: str(int(m.group(1), 16)), text)
     text = re.sub(r"\bjne\b", "jnz", text)
     return re.sub(r"\s+", "", text)
@@ -425,6 +426,11 @@ def register(operand):
     return int(match.group(1) or 0) if match else None
 
 
+def general(name):
+    """eax and rax as one register."""
+    return re.sub(r"^[er]", "", name)
+
+
 def flow(links, named):
     """Follows values through the links on a model of the x87 stack, memory
     and the integer registers. Each value is the set of what it depends on:
@@ -433,6 +439,14 @@ def flow(links, named):
     with the set its inputs depended on, and the final top of stack."""
     stack = [frozenset(["start"])] + [frozenset() for _ in range(7)]
     memory, registers, instances = {}, {}, []
+
+    def address(operand):
+        """What a memory operand's address depends on, beyond the base."""
+        inside = operand[operand.index("[") + 1:operand.index("]")]
+        found = frozenset()
+        for name in re.findall(r"[a-z]+", inside):
+            found |= registers.get(general(name), frozenset())
+        return found
     for number, link in enumerate(links):
         order = 0
         for mnemonic, operands in link:
@@ -444,8 +458,8 @@ def flow(links, named):
                 if place is not None:
                     return stack[place]
                 if "[" in operand:
-                    return memory.get(operand[operand.index("["):], frozenset())
-                return registers.get(operand, frozenset())
+                    return memory.get(operand[operand.index("["):], frozenset()) | address(operand)
+                return registers.get(general(operand), frozenset())
 
             if mnemonic in ("fld", "fild"):
                 reads = value(parts[0], places[0])
@@ -495,10 +509,7 @@ def flow(links, named):
                 other = places[0] if places else 1
                 stack[0], stack[other] = stack[other], stack[0]
             elif mnemonic == "mov" and "[" in parts[1]:
-                registers[parts[0]] = memory.get(parts[1][parts[1].index("["):], frozenset())
-            elif mnemonic == "add" and "[" in parts[0]:
-                place = parts[0][parts[0].index("["):]
-                memory[place] = memory.get(place, frozenset()) | registers.get(parts[1], frozenset())
+                registers[general(parts[0])] = value(parts[1], None)
             elif mnemonic in ("fldcw", "fnstsw"):
                 pass
             else:

@@ -107,14 +107,14 @@ CHAIN ThroughputFsub, SETUP8, "fsub st(1), st(0); fsub st(2), st(0); fsub st(3),
 CHAIN ThroughputFmul, SETUP8, "fmul st(1), st(0); fmul st(2), st(0); fmul st(3), st(0); fmul st(4), st(0); fmul st(5), st(0); fmul st(6), st(0); fmul st(7), st(0)", FINISH8
 CHAIN ThroughputFdiv, SETUP8, "fdiv st(1), st(0); fdiv st(2), st(0); fdiv st(3), st(0); fdiv st(4), st(0); fdiv st(5), st(0); fdiv st(6), st(0); fdiv st(7), st(0)", FINISH8
 CHAIN ThroughputFdivr, SETUP8, "fdivr st(1), st(0); fdivr st(2), st(0); fdivr st(3), st(0); fdivr st(4), st(0); fdivr st(5), st(0); fdivr st(6), st(0); fdivr st(7), st(0)", FINISH8
-// A denormal's root is normal: the denormal comes back from memory, the
-// root's low significand bits (zero) added to it on the way so that the
-// reload waits for the root. The closing alone is timed beside it.
+// A denormal's root is normal: the denormal comes back from memory, loaded
+// from an address that holds the root's low significand bits (zero), so
+// that the reload waits for the root without a store in its way. The
+// closing alone is timed beside it.
 .macro DENORMAL_BACK
   fstp tbyte ptr [BASE + 96]
   mov eax, dword ptr [BASE + 96]
-  add dword ptr [BASE + 16], eax
-  fld tbyte ptr [BASE + 16]
+  fld tbyte ptr [BASE + SCRATCH + 16]
 .endm
 CHAIN LatencyFsqrtDenormal, SETUP4, "fsqrt; DENORMAL_BACK", FINISH4
 CHAIN ClosingDenormalBack, SETUP4, DENORMAL_BACK, FINISH4

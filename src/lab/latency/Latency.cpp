@@ -100,8 +100,7 @@ const ChainClosing AddClosing = {"FADD", LatencyFadd, &AddOperand};
 const ChainClosing MultiplyClosing = {"FMUL", LatencyFmul, &MultiplyOperand};
 // The root of a denormal is normal: squared back, it would be an FMUL with
 // a denormal result, an assist of its own. The denormal comes back from
-// memory instead, through a store and an integer addition of the root's
-// low bits (zero) that keeps it on the path.
+// memory instead, at an address that holds the root's low bits (zero).
 const ChainClosing DenormalBackClosing = {"store and reload", ClosingDenormalBack, nullptr};
 // The copies around each instruction of a copied throughput form.
 const ChainClosing CopyClosing = {"copy", ClosingCopy, nullptr};
@@ -142,8 +141,8 @@ const std::vector<ChainInstruction>& ChainInstructions() {
        {{"normal", 2.0L, 0, 0},
         {"one", 1.0L, 0, 0},
         {"denormal", Denormal16400, Denormal16400, 0, LatencyFsqrtDenormal, &DenormalBackClosing,
-         "chain closed by a store of the root and a reload of the denormal, joined by an integer "
-         "addition of the root's low bits; the closing's own chain subtracted"}}},
+         "chain closed by a store of the root and a reload of the denormal from an address that "
+         "holds the root's low bits; the closing's own chain subtracted"}}},
       {"fsin", LatencyFsin, ThroughputFsin, 1, &AddClosing, 2, false, Closed2, CopyThroughput,
        TrigonometricArguments},
       {"fcos", LatencyFcos, ThroughputFcos, 1, &AddClosing, 2, false, Closed2, CopyThroughput,
