@@ -85,6 +85,7 @@ TEST(Chains, FinalValuesFollowTheModel) {
         ExpectSameBits(ChainValue(Block, ChainResult), Model, "latency/" + What);
         if (OwnChain) ExpectSameBits(ChainValue(Block, ChainMemory), Stored, "root of " + What);
         EXPECT_EQ(ChainDrift(Operand.Start, ChainValue(Block, ChainResult)), "") << What;
+        EXPECT_EQ(TagWord(), 0xFFFF) << "the stack is empty after latency/" << What;
         if (!Instruction.Throughput) continue;
 
         // The accumulators take the chain's steps; a copied operand leaves
