@@ -12,7 +12,10 @@
    operand, FSIN by argument, and how much of the report's row 2 (x87bench
    cells) the memory round trip plus FADD explains.
 
-Usage: tools/measure-latency.py BUILD-FOLDER [RUNS]
+Usage: tools/measure-latency.py BUILD-FOLDER [RUNS] [--busy CPU]
+
+--busy CPU keeps a busy loop running on that processor (not the one x87lab
+binds to, CPU 0) for the whole measurement.
 """
 
 import json
@@ -46,11 +49,26 @@ def load():
 
 
 def main():
-    build = sys.argv[1]
-    count = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    arguments = sys.argv[1:]
+    busy = None
+    if "--busy" in arguments:
+        at = arguments.index("--busy")
+        busy = int(arguments[at + 1])
+        del arguments[at:at + 2]
+    build = arguments[0]
+    count = int(arguments[1]) if len(arguments) > 1 else 5
     before = load()
-    runs = [run(build, "latency") for _ in range(count)]
-    print("load average (1 min) %s before, %s after" % (before, load()))
+    spinner = None
+    if busy is not None:
+        spinner = subprocess.Popen(["taskset", "-c", str(busy), sys.executable, "-c", "while True: pass"])
+    try:
+        runs = [run(build, "latency") for _ in range(count)]
+    finally:
+        if spinner:
+            spinner.kill()
+            spinner.wait()
+    print("load average (1 min) %s before, %s after%s"
+          % (before, load(), "; a busy loop on CPU %d" % busy if busy is not None else ""))
     print("wall time of the default table: %s s" % ", ".join("%.1f" % r[2] for r in runs))
     for name in ("latency/fadd/pc64/normal", "latency/fmul/pc64/normal"):
         values = [r[0][name] for r in runs]
