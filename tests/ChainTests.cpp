@@ -62,7 +62,6 @@ void ExpectSameBits(long double Got, long double Want, const std::string& What) 
 
 TEST(Chains, FinalValuesFollowTheModel) {
   for (const ChainInstruction& Instruction : ChainInstructions()) {
-    bool Accumulators = Instruction.ThroughputPerLink == 7;
     for (int Precision : {24, 53, 64}) {
       if (!Instruction.PrecisionAxis && Precision != 64) continue;
       uint16_t Word = ChainControlWordFor(Precision);
@@ -71,12 +70,15 @@ TEST(Chains, FinalValuesFollowTheModel) {
             std::string(Instruction.Name) + "/pc" + std::to_string(Precision) + "/" + Operand.Name;
         // A chain of the operand's own (the denormal's root, whose
         // denormal comes back from memory): the root is what it stored last.
-        bool OwnChain = Operand.Latency != nullptr;
+        bool OwnChain = Operand.Latency != nullptr && Operand.Closing != nullptr;
+        // FDIVR's own chain divides the value by the constant, as FDIV.
+        bool Divided = Operand.Latency != nullptr && Operand.Closing == nullptr;
+        bool Accumulators = ThroughputPerLink(Instruction, Operand) == 7;
         SetControlWord(Word);
         volatile long double Model = Operand.Start;
         volatile long double Stored = std::sqrt(Operand.Start);
         for (uint32_t Step = 0; Step < Passes * ChainLinks && !OwnChain; Step++)
-          Model = Link(Instruction.Name, Model, Operand);
+          Model = Link(Divided ? "fdiv" : Instruction.Name, Model, Operand);
         SetControlWord(LabControlWord);
 
         ChainBlock Block;
@@ -86,12 +88,12 @@ TEST(Chains, FinalValuesFollowTheModel) {
         if (OwnChain) ExpectSameBits(ChainValue(Block, ChainMemory), Stored, "root of " + What);
         EXPECT_EQ(ChainDrift(Operand.Start, ChainValue(Block, ChainResult)), "") << What;
         EXPECT_EQ(TagWord(), 0xFFFF) << "the stack is empty after latency/" << What;
-        if (!Instruction.Throughput) continue;
+        if (!ThroughputRoutine(Instruction, Operand)) continue;
 
         // The accumulators take the chain's steps; a copied operand leaves
         // the start where it was.
         PrepareChain(Block, Operand, Word);
-        RunChain(Instruction.Throughput, Block, Passes, Word);
+        RunChain(ThroughputRoutine(Instruction, Operand), Block, Passes, Word);
         ExpectSameBits(ChainValue(Block, ChainResult), Accumulators ? Model : Operand.Start,
                        "throughput/" + What);
         EXPECT_EQ(StackTop(StatusWord()), 0) << What;
@@ -107,7 +109,7 @@ TEST(Chains, ClosingsRunAlone) {
   for (const ChainInstruction& Instruction : ChainInstructions())
     for (const ChainOperand& Operand : Instruction.Operands)
       for (const ChainClosing* Closing :
-           {LatencyClosing(Instruction, Operand), ThroughputClosing(Instruction)}) {
+           {LatencyClosing(Instruction, Operand), ThroughputClosing(Instruction, Operand)}) {
         if (!Closing) continue;
         const ChainOperand& On = Closing->Operand ? *Closing->Operand : Operand;
         std::string What =

@@ -396,7 +396,7 @@ def check_chains(binary):
 
 # The instruction each chain is named for, where its routine's name does not
 # say it plainly; the round trips are named for the load that closes them.
-NAMED = {"FsqrtDenormal": "fsqrt", "FstpFldM32": "fld m", "FstpFldM64": "fld m", "FstpFldM80": "fld m",
+NAMED = {"FsqrtDenormal": "fsqrt", "FdivrDenormal": "fdivr", "FstpFldM32": "fld m", "FstpFldM64": "fld m", "FstpFldM80": "fld m",
          "FistpFildM32": "fild m", "FistpFildM64": "fild m"}
 # Chains that carry no value through the named instruction: repeated, their
 # cost per instruction is their figure (and they have no throughput form).

@@ -102,6 +102,10 @@ CHAIN LatencyFdiv, SETUP4, "fdiv st(0), st(1)", FINISH4
 CHAIN LatencyFdivr, SETUP4, "fdivr st(0), st(1)", FINISH4
 // The root cannot feed itself: squared back, the FMUL subtracted.
 CHAIN LatencyFsqrt, SETUP4, "fsqrt; fmul st(0), st(0)", FINISH4
+// FDIVR's destination is its divisor: for a denormal dividend and result
+// as FDIV's, the value is copied under the divisor's copy by FLD and FXCH.
+CHAIN LatencyFdivrDenormal, SETUP4, "fld st(1); fxch st(1); fdivr st(1), st(0); fstp st(0)", FINISH4
+CHAIN ThroughputFdivrDenormal, SETUP4, "fld st(1); fld st(1); fdivr st(1), st(0); fstp st(0); fstp st(0)", FINISH4
 CHAIN ThroughputFadd, SETUP8, "fadd st(1), st(0); fadd st(2), st(0); fadd st(3), st(0); fadd st(4), st(0); fadd st(5), st(0); fadd st(6), st(0); fadd st(7), st(0)", FINISH8
 CHAIN ThroughputFsub, SETUP8, "fsub st(1), st(0); fsub st(2), st(0); fsub st(3), st(0); fsub st(4), st(0); fsub st(5), st(0); fsub st(6), st(0); fsub st(7), st(0)", FINISH8
 CHAIN ThroughputFmul, SETUP8, "fmul st(1), st(0); fmul st(2), st(0); fmul st(3), st(0); fmul st(4), st(0); fmul st(5), st(0); fmul st(6), st(0); fmul st(7), st(0)", FINISH8

@@ -39,6 +39,8 @@ X87LAB_CHAINS(FistpFildM32)
 X87LAB_CHAINS(FistpFildM64)
 #undef X87LAB_CHAINS
 extern "C" void LatencyFsqrtDenormal(unsigned char* Block, uint32_t Passes);
+extern "C" void LatencyFdivrDenormal(unsigned char* Block, uint32_t Passes);
+extern "C" void ThroughputFdivrDenormal(unsigned char* Block, uint32_t Passes);
 extern "C" void ClosingDenormalBack(unsigned char* Block, uint32_t Passes);
 extern "C" void ClosingCopy(unsigned char* Block, uint32_t Passes);
 extern "C" void ClosingCopyPair(unsigned char* Block, uint32_t Passes);
@@ -135,7 +137,12 @@ const std::vector<ChainInstruction>& ChainInstructions() {
        {{"normal", 3.0L, 2.0L, 0},
         // 1 / 1: the divisor is one on every link.
         {"one", 1.0L, 1.0L, 0},
-        {"denormal", Denormal16400, Tiny16000, 0}}},
+        // Its dividend and result denormal, its divisor normal, as FDIV's:
+        // the value copied under the constant, so that it is the dividend.
+        {"denormal", LargeDenormal, 1.00000001L, 0, LatencyFdivrDenormal, nullptr,
+         "dependent chain: the value copied under the divisor (FLD, FXCH) so that FDIVR divides "
+         "it, nothing subtracted",
+         ThroughputFdivrDenormal, CopyPairThroughput}}},
       {"fsqrt", LatencyFsqrt, ThroughputFsqrt, 1, &MultiplyClosing, 1, true,
        "chain closed by FMUL ST,ST (squared back); 1 FMUL latency subtracted", CopyThroughput,
        {{"normal", 2.0L, 0, 0},
@@ -267,9 +274,23 @@ const ChainClosing* LatencyClosing(const ChainInstruction& Instruction,
   return Operand.Closing ? Operand.Closing : Instruction.Closing;
 }
 
-const ChainClosing* ThroughputClosing(const ChainInstruction& Instruction) {
-  if (Instruction.ThroughputMethod == CopyThroughput) return &CopyClosing;
-  if (Instruction.ThroughputMethod == CopyPairThroughput) return &CopyPairClosing;
+ChainRoutine ThroughputRoutine(const ChainInstruction& Instruction, const ChainOperand& Operand) {
+  return Operand.Throughput ? Operand.Throughput : Instruction.Throughput;
+}
+
+int ThroughputPerLink(const ChainInstruction& Instruction, const ChainOperand& Operand) {
+  return Operand.Throughput ? 1 : Instruction.ThroughputPerLink;
+}
+
+const char* ThroughputMethod(const ChainInstruction& Instruction, const ChainOperand& Operand) {
+  return Operand.ThroughputMethod ? Operand.ThroughputMethod : Instruction.ThroughputMethod;
+}
+
+const ChainClosing* ThroughputClosing(const ChainInstruction& Instruction,
+                                      const ChainOperand& Operand) {
+  const char* Method = ThroughputMethod(Instruction, Operand);
+  if (Method == CopyThroughput) return &CopyClosing;
+  if (Method == CopyPairThroughput) return &CopyPairClosing;
   return nullptr;
 }
 

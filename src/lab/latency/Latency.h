@@ -39,6 +39,9 @@ struct ChainOperand {
   ChainRoutine Latency = nullptr;
   const ChainClosing* Closing = nullptr;
   const char* LatencyMethod = nullptr;
+  // Likewise a throughput form of its own (one instruction a link).
+  ChainRoutine Throughput = nullptr;
+  const char* ThroughputMethod = nullptr;
 };
 
 struct ChainInstruction {
@@ -85,7 +88,13 @@ const ChainClosing* LatencyClosing(const ChainInstruction& Instruction,
 const char* LatencyMethod(const ChainInstruction& Instruction, const ChainOperand& Operand);
 // What a throughput form does besides the instruction (the copies it works
 // on), timed alone and subtracted; null where it does nothing else.
-const ChainClosing* ThroughputClosing(const ChainInstruction& Instruction);
+const ChainClosing* ThroughputClosing(const ChainInstruction& Instruction,
+                                      const ChainOperand& Operand);
+// The throughput form of an operand of an instruction: its chain (null for
+// none), instructions per link and method.
+ChainRoutine ThroughputRoutine(const ChainInstruction& Instruction, const ChainOperand& Operand);
+int ThroughputPerLink(const ChainInstruction& Instruction, const ChainOperand& Operand);
+const char* ThroughputMethod(const ChainInstruction& Instruction, const ChainOperand& Operand);
 
 // One chain timed by the estimator: ticks per link, the passes of its N
 // run, and what its value drifted to ("" when it held).

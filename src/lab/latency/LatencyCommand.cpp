@@ -109,7 +109,8 @@ int RunLatencyCommand(const LabOptions& Options, const std::string& Filter) {
             std::string(Instruction.Name) + "/pc" + std::to_string(Precision) + "/" + Operand.Name;
         Item Next{&Instruction, &Operand, Precision, {"latency/" + Tail}, {"throughput/" + Tail}};
         if (std::regex_search(Next.Latency.Name, Pattern) ||
-            (Instruction.Throughput && std::regex_search(Next.Throughput.Name, Pattern)))
+            (ThroughputRoutine(Instruction, Operand) &&
+             std::regex_search(Next.Throughput.Name, Pattern)))
           Items.push_back(Next);
       }
     }
@@ -161,16 +162,16 @@ int RunLatencyCommand(const LabOptions& Options, const std::string& Filter) {
       Next.Latency.Parts.Closings.push_back({Closed.PerLink, 0, Instruction.ClosingCount});
       if (Operand.Closing) Next.Latency.Parts.Closings.back().Count = 1;
     }
-    if (Instruction.Throughput) {
-      ChainMeasurement Throughput = MeasureChain(Instruction.Throughput, Operand, Word, Rule);
+    if (ChainRoutine Routine = ThroughputRoutine(Instruction, Operand)) {
+      int PerLink = ThroughputPerLink(Instruction, Operand);
+      ChainMeasurement Throughput = MeasureChain(Routine, Operand, Word, Rule);
       Next.Throughput.Measured = true;
       Next.Throughput.Error = Throughput.Drift;
       Next.Throughput.Parts.PerLink = Throughput.PerLink;
-      Next.Throughput.Parts.InstructionsPerLink = Instruction.ThroughputPerLink;
-      Next.Throughput.Instructions =
-          uint64_t(Throughput.Passes) * ChainLinks * Instruction.ThroughputPerLink;
-      Next.Throughput.Label = Instruction.ThroughputMethod;
-      if (const ChainClosing* Copies = ThroughputClosing(Instruction)) {
+      Next.Throughput.Parts.InstructionsPerLink = PerLink;
+      Next.Throughput.Instructions = uint64_t(Throughput.Passes) * ChainLinks * PerLink;
+      Next.Throughput.Label = ThroughputMethod(Instruction, Operand);
+      if (const ChainClosing* Copies = ThroughputClosing(Instruction, Operand)) {
         ChainMeasurement Alone = MeasureChain(Copies->Routine, Operand, Word, Rule);
         if (!Alone.Drift.empty()) Next.Throughput.Error = "its copies: " + Alone.Drift;
         Next.Throughput.Parts.Closings.push_back({Alone.PerLink, 0, 1});
