@@ -1,6 +1,5 @@
 // x87lab latency: what each x87 instruction costs, by precision control and
 // operand.
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@ namespace {
 // One measured name: its figures per try, in ticks per instruction.
 struct Figure {
   std::string Name;  // "latency/fdiv/pc24/normal"
+  bool Wanted = false;
   std::string Label = "";
   std::vector<double> Ticks = {};
   double CyclesPerTick = 0;
@@ -30,44 +30,50 @@ struct Item {
 
 std::string Cycles(const Figure& Figure) {
   if (!Figure.Error.empty()) return "error";
+  if (!Figure.Wanted) return "-";
   return Fixed(Summarise(Figure.Ticks).Median * Figure.CyclesPerTick, 2);
 }
 
 std::string Ticks(const Figure& Figure) {
-  if (!Figure.Error.empty()) return "-";
+  if (!Figure.Error.empty() || !Figure.Wanted) return "-";
   Summary Ticks = Summarise(Figure.Ticks);
   return Fixed(Ticks.Minimum, 2) + "/" + Fixed(Ticks.Median, 2);
 }
 
 }  // namespace
 
-int RunLatencyCommand(const LabOptions& Options, const std::string& Filter) {
-  std::regex Pattern;
-  try {
-    Pattern = std::regex(Filter.empty() ? "." : Filter);
-  } catch (const std::regex_error&) {
-    Complain("--filter: not a regular expression: " + Filter + " (see x87lab --help)");
-    return 2;
-  }
+int RunLatencyCommand(const LabOptions& Options) {
+  // A row goes by its table name (fdiv/pc24/normal), its figures by their
+  // JSON names (latency/fdiv/pc24/normal, throughput/...).
   std::vector<Item> Items;
+  std::vector<std::string> Listed, Names;
   for (const ChainInstruction& Instruction : ChainInstructions())
     for (int Precision : {24, 53, 64}) {
       if (!Instruction.PrecisionAxis && Precision != 64) continue;
       for (const ChainOperand& Operand : Instruction.Operands) {
         std::string Tail =
             std::string(Instruction.Name) + "/pc" + std::to_string(Precision) + "/" + Operand.Name;
-        Item Next{&Instruction, &Operand, Precision, {"latency/" + Tail}, {"throughput/" + Tail}};
-        if (std::regex_search(Next.Latency.Name, Pattern) ||
-            std::regex_search(Next.Throughput.Name, Pattern))
-          Items.push_back(Next);
+        Items.push_back(
+            {&Instruction, &Operand, Precision, {"latency/" + Tail}, {"throughput/" + Tail}});
+        Listed.insert(Listed.end(), {"latency/" + Tail, "throughput/" + Tail});
+        Names.insert(Names.end(), {Tail, "latency/" + Tail, "throughput/" + Tail});
       }
     }
-  if (Items.empty()) {
-    Complain("--filter: no measurement matches " + Filter + " (see x87lab --help)");
-    return 2;
+  if (Options.List) return ListNames(Listed);
+  NameFilter Filter;
+  if (int Code = ReadNameFilter(Options, Names, &Filter)) return Code;
+  std::vector<Item> All = std::move(Items);
+  Items.clear();
+  for (Item& Next : All) {
+    std::string Tail = Next.Latency.Name.substr(8);
+    bool Row = Selects(Filter, Tail);
+    Next.Latency.Wanted = Row || Selects(Filter, Next.Latency.Name);
+    Next.Throughput.Wanted = Row || Selects(Filter, Next.Throughput.Name);
+    if (Next.Latency.Wanted || Next.Throughput.Wanted) Items.push_back(Next);
   }
+  if (Items.empty()) return NothingMatches(Filter, Listed, "latency");
   ResultFile Json, Csv;
-  if (!OpenResultFiles(Options, &Json, &Csv)) return 1;
+  if (int Code = OpenResultFiles(Options, &Json, &Csv)) return Code;
   StartLab(Options);
 
   // The closings' latencies, under the lab's own word: FADD and FMUL on
@@ -92,11 +98,13 @@ int RunLatencyCommand(const LabOptions& Options, const std::string& Filter) {
     const ChainInstruction& Instruction = *Next.Instruction;
     double Closing =
         Instruction.ClosingAdds * AddTicks + Instruction.ClosingMultiplies * MultiplyTicks;
-    Next.Latency.Ticks =
-        MeasureChain(Instruction.Latency, *Next.Operand, Word, Options.Repeat, &Next.Latency.Error);
+    if (Next.Latency.Wanted)
+      Next.Latency.Ticks = MeasureChain(Instruction.Latency, *Next.Operand, Word, Options.Repeat,
+                                        &Next.Latency.Error);
     for (double& Ticks : Next.Latency.Ticks) Ticks -= Closing;
-    Next.Throughput.Ticks = MeasureChain(Instruction.Throughput, *Next.Operand, Word,
-                                         Options.Repeat, &Next.Throughput.Error);
+    if (Next.Throughput.Wanted)
+      Next.Throughput.Ticks = MeasureChain(Instruction.Throughput, *Next.Operand, Word,
+                                           Options.Repeat, &Next.Throughput.Error);
     for (double& Ticks : Next.Throughput.Ticks) Ticks /= Instruction.ThroughputPerLink;
     Next.Latency.Label = Instruction.LatencyMethod;
     if (Closing > 0) Next.Latency.Label += " (" + Fixed(Closing, 3) + " ticks)";
@@ -115,14 +123,14 @@ int RunLatencyCommand(const LabOptions& Options, const std::string& Filter) {
                                     {"benchmarks", nlohmann::ordered_json::array()}};
   Results["context"]["fadd_latency_ticks"] = AddTicks;
   Results["context"]["fmul_latency_ticks"] = MultiplyTicks;
-  std::string CsvText = "name,repetition,ticks,cycles\n";
+  std::string CsvText = CsvHeader;
   int Errors = 0, Index = 0;
   for (const Item& Next : Items) {
     Text += Column(Next.Latency.Name.substr(8), -28) + Column(Cycles(Next.Latency), 10) +
             Column(Cycles(Next.Throughput), 12) + Column(Ticks(Next.Latency), 17) +
             Column(Ticks(Next.Throughput), 18) + "\n";
     for (const Figure* Figure : {&Next.Latency, &Next.Throughput}) {
-      if (!std::regex_search(Figure->Name, Pattern)) continue;
+      if (!Figure->Wanted) continue;
       if (!Figure->Error.empty()) {
         Errors++;
         Text += "  error: " + Figure->Name + ": " + Figure->Error + "\n";
