@@ -51,13 +51,17 @@ int RunCellsCommand(const LabOptions& Options) {
     Listed.push_back("cells/" + CellName(Cell));
     Names.insert(Names.end(), {CellName(Cell), Listed.back()});
   }
-  if (Options.List) return ListNames(Listed);
   NameFilter Filter;
   if (int Code = ReadNameFilter(Options, Names, &Filter)) return Code;
   std::vector<int> Chosen;
   for (int Cell = 0; Cell < CellCount; Cell++)
     if (Selects(Filter, CellName(Cell)) || Selects(Filter, Listed[Cell])) Chosen.push_back(Cell);
   if (Chosen.empty()) return NothingMatches(Filter, Listed, "cells");
+  if (Options.List) {
+    std::vector<std::string> Shown;
+    for (int Cell : Chosen) Shown.push_back(Listed[Cell]);
+    return ListNames(Shown);
+  }
   ResultFile Json, Csv;
   if (int Code = OpenResultFiles(Options, &Json, &Csv)) return Code;
   StartLab(Options);

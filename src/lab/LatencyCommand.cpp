@@ -59,7 +59,6 @@ int RunLatencyCommand(const LabOptions& Options) {
         Names.insert(Names.end(), {Tail, "latency/" + Tail, "throughput/" + Tail});
       }
     }
-  if (Options.List) return ListNames(Listed);
   NameFilter Filter;
   if (int Code = ReadNameFilter(Options, Names, &Filter)) return Code;
   std::vector<Item> All = std::move(Items);
@@ -72,6 +71,13 @@ int RunLatencyCommand(const LabOptions& Options) {
     if (Next.Latency.Wanted || Next.Throughput.Wanted) Items.push_back(Next);
   }
   if (Items.empty()) return NothingMatches(Filter, Listed, "latency");
+  if (Options.List) {
+    std::vector<std::string> Shown;
+    for (const Item& Next : Items)
+      for (const Figure* Figure : {&Next.Latency, &Next.Throughput})
+        if (Figure->Wanted) Shown.push_back(Figure->Name);
+    return ListNames(Shown);
+  }
   ResultFile Json, Csv;
   if (int Code = OpenResultFiles(Options, &Json, &Csv)) return Code;
   StartLab(Options);

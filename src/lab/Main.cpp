@@ -1,5 +1,6 @@
 // x87lab: the command line.
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <exception>
 
 #include "lab/Commands.h"
@@ -41,7 +42,7 @@ const CLI::Validator NonEmptyPath(
 // Every command's: where it runs, progress, its result files.
 void AddCommonOptions(CLI::App* Command, LabOptions& Options, const std::string& What) {
   Command->add_option("--cpu", Options.Cpu, "processor to bind to (0 to 1023)")
-      ->check(WholeNumber(0, 1023))
+      ->transform(WholeNumber(0, 1023))
       ->capture_default_str();
   Command->add_flag("--quiet", Options.Quiet, "no progress on standard error");
   Command
@@ -61,22 +62,28 @@ void AddCommonOptions(CLI::App* Command, LabOptions& Options, const std::string&
 void AddMeasuringOptions(CLI::App* Command, LabOptions& Options, const std::string& Repeat,
                          const std::string& Names) {
   Command->add_option("--repeat", Options.Repeat, Repeat)
-      ->check(WholeNumber(1, 1000))
+      ->transform(WholeNumber(1, 1000))
       ->capture_default_str();
-  Command->add_flag("--list", Options.List, "print the item names and measure nothing");
+  Command->add_flag(
+      "--list", Options.List,
+      "print the names of the items --filter selects (all without it) and measure nothing");
   Command
       ->add_option("--filter", Options.Filter,
-                   "measure only the items whose names match this regular expression (" + Names +
-                       "; a name given whole selects that item alone)")
+                   "measure only the items whose names match this regular expression")
       ->type_name("REGEX");
   AddCommonOptions(Command, Options, "results");
+  Command->footer("Item names: " + Names +
+                  ". --filter searches them as the table and the JSON show them; a name given "
+                  "whole selects that item alone.\n\n" +
+                  ExitCodes + "\n\n" + ResultFileHelp);
 }
 
 // The first option that Command does not have, or "".
 std::string UnknownOption(const CLI::App* Command, int argc, char** argv) {
   for (int Index = 2; Index < argc; Index++) {
     std::string Word = argv[Index];
-    if (Word.size() < 2 || Word[0] != '-') continue;
+    // Options, not negative numbers.
+    if (Word.size() < 2 || Word[0] != '-' || !(std::isalpha(Word[1]) || Word[1] == '-')) continue;
     std::string Name = Word.substr(0, Word.find('='));
     if (Command->get_option_no_throw(Name) == nullptr) return Name;
   }
@@ -97,16 +104,14 @@ int main(int argc, char** argv) {
   CLI::App* Cells = App.add_subcommand(
       "cells", "the 27 cells of x87bench's report, repeated, with minimum, median and maximum");
   AddMeasuringOptions(Cells, Options, "rounds of the 27 cells (1 to 1000)",
-                      "cells/row<1-9>/<single|double|extended>; the table shows row4/double");
-  Cells->footer(std::string(ExitCodes) + "\n\n" + ResultFileHelp);
+                      "cells/row<1-9>/<single|double|extended>, in the table without cells/");
   CLI::App* Latency = App.add_subcommand(
       "latency",
       "latency and throughput of each x87 instruction, by precision control and operand");
   AddMeasuringOptions(Latency, Options,
                       "tries of every chain (1 to 1000); the fastest and the median are kept",
-                      "latency/<instruction>/<pc24|pc53|pc64>/<operand> and throughput/...; the "
-                      "table's fdiv/pc24/normal selects both");
-  Latency->footer(std::string(ExitCodes) + "\n\n" + ResultFileHelp);
+                      "latency/<instruction>/<pc24|pc53|pc64>/<operand> and throughput/<the same>; "
+                      "a table row, e.g. fdiv/pc24/normal, stands for both");
   std::vector<std::string> Groups, Skipped;
   CLI::App* Verify = App.add_subcommand(
       "verify", "whether this x87 computes what the hardware computes (exit 1 if a check fails)");

@@ -41,11 +41,18 @@ static char* TemporarySlot(const std::string& Path) {
 }
 
 // The path a rename must land on: a symlink's target, so that the link
-// stays a link. A path not yet made is resolved as far as it exists.
+// stays a link, followed even where it dangles. A path not yet made is
+// resolved as far as it exists.
 static std::string Resolved(const std::string& Path) {
   std::error_code Error;
-  std::filesystem::path Target = std::filesystem::weakly_canonical(Path, Error);
-  return Error ? Path : Target.string();
+  std::filesystem::path Target = Path;
+  for (int Links = 0; Links < 40 && std::filesystem::is_symlink(Target, Error); Links++) {
+    std::filesystem::path Next = std::filesystem::read_symlink(Target, Error);
+    if (Error) break;
+    Target = Next.is_absolute() ? Next : Target.parent_path() / Next;
+  }
+  std::filesystem::path Whole = std::filesystem::weakly_canonical(Target, Error);
+  return Error ? Target.string() : Whole.string();
 }
 
 Refusal OpenResultFile(const std::string& Path, ResultFile* File, std::string* Reason) {
