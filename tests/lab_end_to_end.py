@@ -167,18 +167,37 @@ class Destinations(unittest.TestCase):
                 return name[4:].lower()
         return "other"
 
+    def devices(self, folder):
+        """/dev/null and /dev/full, or as root twins of them in the folder: a fault
+        that replaced a device must not take the machine's own."""
+        if WINDOWS:
+            return None, None
+        if os.geteuid() != 0:
+            return "/dev/null", "/dev/full"
+        twins = []
+        for name, minor in (("null", 3), ("full", 7)):
+            path = os.path.join(folder, name)
+            try:
+                os.mknod(path, stat.S_IFCHR | 0o666, os.makedev(1, minor))
+            except OSError:
+                return None, None
+            twins.append(path)
+        return twins
+
     def test_table_of_destinations(self):
         with tempfile.TemporaryDirectory() as folder:
             def place(name):
                 return os.path.join(folder, name)
+            null, full = self.devices(folder)
             os.mkdir(place("dir"))
             if not WINDOWS:
                 os.symlink(place("linked"), place("link-to-file"))
-                os.symlink("/dev/null", place("link-to-null"))
                 os.symlink(place("missing-target"), place("dangling"))
                 os.mkfifo(place("fifo"))
-            # args, exit code, the paths and the kinds they keep, whether the
-            # path (or its target) then holds the JSON result, POSIX only.
+            if null is not None:
+                os.symlink(null, place("link-to-null"))
+            # args, exit code, the paths and the kinds they keep, the path that
+            # then holds the JSON result, POSIX only (or a device needed).
             rows = [
                 (["--json", place("file")], 0, {"file": "reg"}, place("file"), False),
                 (["--json", place("new")], 0, {"new": "reg"}, place("new"), False),
@@ -186,10 +205,10 @@ class Destinations(unittest.TestCase):
                  place("linked"), True),
                 (["--json", place("dangling")], 0, {"dangling": "lnk", "missing-target": "reg"},
                  place("missing-target"), True),
-                (["--json", place("link-to-null")], 0, {"link-to-null": "lnk", "/dev/null": "chr"}, None, True),
-                (["--json", "/dev/null"], 0, {"/dev/null": "chr"}, None, True),
-                (["--csv", "/dev/null"], 0, {"/dev/null": "chr"}, None, True),
-                (["--json", "/dev/full"], 1, {"/dev/full": "chr"}, None, True),
+                (["--json", place("link-to-null")], 0, {"link-to-null": "lnk", null: "chr"}, None, "device"),
+                (["--json", null], 0, {null: "chr"}, None, "device"),
+                (["--csv", null], 0, {null: "chr"}, None, "device"),
+                (["--json", full], 1, {full: "chr"}, None, "device"),
                 (["--json", place("fifo")], 0, {"fifo": "fifo"}, "fifo", True),
                 (["--json", place("dir")], 2, {"dir": "dir"}, None, False),
                 (["--csv", place("dir")], 2, {"dir": "dir"}, None, False),
@@ -201,7 +220,7 @@ class Destinations(unittest.TestCase):
                 (["--json", place("file"), "--csv", place("dir")], 2, {"file": "reg"}, None, False),
             ]
             for args, code, kinds, holder, posix in rows:
-                if posix and WINDOWS:
+                if posix and WINDOWS or posix == "device" and null is None:
                     continue
                 for name in ("file", "linked", "twice"):
                     with open(place(name), "w") as stream:
