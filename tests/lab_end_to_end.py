@@ -150,6 +150,30 @@ class ResultFiles(unittest.TestCase):
             self.assertLess(time.monotonic() - started, 5, "ends promptly")
             self.assertEqual(os.listdir(folder), [])
 
+    def test_interrupt_clears_the_progress_line(self):
+        if WINDOWS:
+            self.skipTest("Ctrl-C is a console event on Windows, not a signal Wine passes on")
+        import pty
+        master, slave = pty.openpty()
+        proc = subprocess.Popen(COMMAND + ["cells"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=slave)
+        os.close(slave)
+        seen = b""
+        while b"round" not in seen:
+            seen += os.read(master, 4096)
+        proc.send_signal(signal.SIGINT)
+        self.assertEqual(proc.wait(timeout=60), 130)
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:  # the terminal's last writer has gone
+                break
+            if not chunk:
+                break
+            seen += chunk
+        os.close(master)
+        self.assertTrue(seen.endswith(b"\r\x1b[K"), seen[-80:])
+
     def test_full_standard_output_is_an_error(self):
         with open("/dev/full", "wb") as full:
             result = lab("cells", "--repeat", "1", "--quiet", stdout=full)
