@@ -7,7 +7,9 @@ Windows build) that runs it.
 
 import json
 import os
+import pty
 import re
+import select
 import signal
 import stat
 import subprocess
@@ -153,24 +155,20 @@ class ResultFiles(unittest.TestCase):
     def test_interrupt_clears_the_progress_line(self):
         if WINDOWS:
             self.skipTest("Ctrl-C is a console event on Windows, not a signal Wine passes on")
-        import pty
         master, slave = pty.openpty()
         proc = subprocess.Popen(COMMAND + ["cells"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=slave)
-        os.close(slave)
         seen = b""
         while b"round" not in seen:
+            self.assertTrue(select.select([master], [], [], 60)[0], "progress appears")
             seen += os.read(master, 4096)
         proc.send_signal(signal.SIGINT)
         self.assertEqual(proc.wait(timeout=60), 130)
-        while True:
-            try:
-                chunk = os.read(master, 4096)
-            except OSError:  # the terminal's last writer has gone
-                break
-            if not chunk:
-                break
-            seen += chunk
+        # The slave stays open here, so what the child wrote is all still to
+        # be read, not lost to a hang-up.
+        while select.select([master], [], [], 2)[0]:
+            seen += os.read(master, 4096)
+        os.close(slave)
         os.close(master)
         self.assertTrue(seen.endswith(b"\r\x1b[K"), seen[-80:])
 

@@ -146,8 +146,9 @@ void EnableProgress(bool Quiet) { ProgressEnabled = !Quiet && PlatformErrorIsTer
 void ShowProgress(const std::string& Text) {
   if (!ProgressEnabled) return;
   std::string Line = "\r" + Text + "\x1b[K";
-  PlatformWriteError(Line.data(), Line.size());
+  // Set first: an interrupt in the write must still clear the line.
   ProgressShown = true;
+  PlatformWriteError(Line.data(), Line.size());
 }
 
 void EndProgress() {
