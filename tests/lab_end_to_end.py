@@ -507,6 +507,10 @@ class Verify(unittest.TestCase):
         result = lab("verify", "--quiet", "--group", "range", "--group", "special")
         self.assertEqual(result.returncode, 0)
         self.assertEqual(re.findall(r"(?m)^([a-z-]+) +\d+ +\d+ +\d+", result.stdout.decode()), ["range", "special"])
+        result = lab("verify", "--quiet", "--skip", "kernels", "--skip", "transcendental", "--json", "-")
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(sorted({c["group"] for c in json.loads(result.stdout)["checks"]}),
+                         sorted(set(self.GROUPS) - {"kernels", "transcendental"}))
 
     def test_csv_has_a_line_per_check(self):
         result = lab("verify", "--quiet", "--group", "range", "--json", "-")
