@@ -122,7 +122,10 @@ bool PlatformOutputIsOpen() {
   return Output != nullptr && Output != INVALID_HANDLE_VALUE;
 }
 
-bool PlatformReaderGone(int Error) { return Error == ERROR_BROKEN_PIPE || Error == ERROR_NO_DATA; }
+// Wine reports a pipe whose reader has gone as not connected.
+bool PlatformReaderGone(int Error) {
+  return Error == ERROR_BROKEN_PIPE || Error == ERROR_NO_DATA || Error == ERROR_PIPE_NOT_CONNECTED;
+}
 
 std::string PlatformErrorText(int Error) {
   char* Text = nullptr;
