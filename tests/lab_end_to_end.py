@@ -289,6 +289,20 @@ class Destinations(unittest.TestCase):
         self.assertRegex(stderr, rb"\Ax87lab: [^\n]*standard output[^\n]*\n\Z")
         self.assertLess(usage.ru_utime, 0.5, "nothing is measured")
 
+    def test_standard_output_named_as_a_file_is_written_after_the_table(self):
+        if WINDOWS:
+            self.skipTest("/proc/self/fd is Linux's")
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "out")
+            with open(path, "wb") as out:
+                result = lab("verify", "--group", "special", "--quiet", "--json", "/proc/self/fd/1", stdout=out)
+            self.assertEqual((result.returncode, result.stderr), (0, b""))
+            with open(path) as stream:
+                table, _, rest = stream.read().partition("summary:")
+            self.assertIn("special ", table)
+            self.assertIn("checks", json.loads(rest[rest.index("{"):]))
+            self.assertEqual(os.listdir(folder), ["out"])
+
     def test_a_reader_that_stops_ends_the_run_quietly(self):
         # The reader's end is closed before x87lab writes: every write finds it gone.
         for args in (["verify", "--group", "special"], ["verify", "--group", "special", "--json", "-"],

@@ -68,9 +68,11 @@ Refusal OpenResultFile(const std::string& Path, ResultFile* File, std::string* R
     *Reason = "it is a directory";
     return Refusal::Unusable;
   }
-  if (Type != std::filesystem::file_type::regular &&
-      Type != std::filesystem::file_type::not_found) {
-    // A device or FIFO: written where it is, never truncated or replaced.
+  // A device or FIFO, or the file our standard output writes to
+  // (/proc/self/fd/1): written where it is, never truncated or replaced.
+  if ((Type != std::filesystem::file_type::regular &&
+       Type != std::filesystem::file_type::not_found) ||
+      PlatformIsStandardOutput(Path.c_str())) {
     File->Direct = std::fopen(Path.c_str(), "ab");
     if (File->Direct == nullptr) {
       *Reason = std::strerror(errno);

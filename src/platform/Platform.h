@@ -42,6 +42,8 @@ std::string PlatformHostName();
 // Whether two paths name one existing file (device and file number, not
 // spelling); false when either cannot be reached.
 bool PlatformSameFile(const char* First, const char* Second);
+// Whether the path names the file standard output already writes to.
+bool PlatformIsStandardOutput(const char* Path);
 // Whether standard output is open for writing.
 bool PlatformOutputIsOpen();
 // Whether a write's error code says the reader went away (a closed pipe).

@@ -145,6 +145,11 @@ bool PlatformSameFile(const char* First, const char* Second) {
          A.st_ino == B.st_ino;
 }
 
+bool PlatformIsStandardOutput(const char* Path) {
+  struct stat A, B;
+  return stat(Path, &A) == 0 && fstat(1, &B) == 0 && A.st_dev == B.st_dev && A.st_ino == B.st_ino;
+}
+
 bool PlatformOutputIsOpen() {
   int Flags = fcntl(1, F_GETFL);
   return Flags != -1 && (Flags & O_ACCMODE) != O_RDONLY;

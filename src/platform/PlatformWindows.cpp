@@ -117,6 +117,14 @@ bool PlatformSameFile(const char* First, const char* Second) {
          A.nFileIndexLow == B.nFileIndexLow;
 }
 
+bool PlatformIsStandardOutput(const char* Path) {
+  BY_HANDLE_FILE_INFORMATION A, B;
+  return FileIdentity(Path, &A) &&
+         GetFileInformationByHandle(GetStdHandle(STD_OUTPUT_HANDLE), &B) != 0 &&
+         A.dwVolumeSerialNumber == B.dwVolumeSerialNumber && A.nFileIndexHigh == B.nFileIndexHigh &&
+         A.nFileIndexLow == B.nFileIndexLow;
+}
+
 bool PlatformOutputIsOpen() {
   HANDLE Output = GetStdHandle(STD_OUTPUT_HANDLE);
   return Output != nullptr && Output != INVALID_HANDLE_VALUE;
