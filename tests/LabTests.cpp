@@ -2,6 +2,7 @@
 
 #include "lab/Cells.h"
 #include "lab/Commands.h"
+#include "lab/Machine.h"
 #include "lab/Statistics.h"
 
 namespace {
@@ -27,6 +28,31 @@ TEST(Summarise, Table) {
     EXPECT_EQ(Got.Maximum, Case.Expected.Maximum);
     EXPECT_DOUBLE_EQ(Got.Mean, Case.Expected.Mean);
     EXPECT_DOUBLE_EQ(Got.StandardDeviation, Case.Expected.StandardDeviation);
+  }
+}
+
+// Signatures of known processors against the family, model and stepping
+// their vendors publish: the extended fields count only where the rule says.
+TEST(DecodeSignature, PublishedProcessors) {
+  const struct {
+    uint32_t Signature;
+    int Family, Model, Stepping;
+  } Cases[] = {
+      {0x000A0671, 6, 167, 1},   // Intel Rocket Lake
+      {0x000906EA, 6, 158, 10},  // Intel Coffee Lake
+      {0x00000F29, 15, 2, 9},    // Intel Pentium 4 (Northwood)
+      {0x00000543, 5, 4, 3},     // Intel Pentium MMX
+      {0x00A10F11, 25, 17, 1},   // AMD EPYC (Genoa): family 0Fh + 0Ah
+      {0x00800F12, 23, 1, 2},    // AMD EPYC (Naples): family 0Fh + 08h
+      {0x00010F44, 15, 20, 4},   // family 0Fh: the extended model counts
+      {0x00010544, 5, 4, 4},     // family 5: the extended model does not
+  };
+  for (const auto& Case : Cases) {
+    MachineIdentity Machine;
+    DecodeSignature(Case.Signature, &Machine);
+    EXPECT_EQ(Machine.Family, Case.Family) << std::hex << Case.Signature;
+    EXPECT_EQ(Machine.Model, Case.Model) << std::hex << Case.Signature;
+    EXPECT_EQ(Machine.Stepping, Case.Stepping) << std::hex << Case.Signature;
   }
 }
 

@@ -7,8 +7,11 @@ Windows build) that runs it.
 
 import json
 import os
+import pty
 import re
+import select
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -23,6 +26,33 @@ SYSTEM_PYTHON = "/usr/bin/python3"
 CELLS = ["cells/row%d/%s" % (row, kind) for row in range(1, 10) for kind in ("single", "double", "extended")]
 CONTEXT_KEYS = ["date", "host_name", "executable", "num_cpus", "mhz_per_cpu", "x87lab_version", "build",
                 "cpu_text", "tsc_mhz", "cycles_per_tick_before", "cycles_per_tick_after"]
+MACHINE_KEYS = ["cpu_brand", "cpu_family", "cpu_model", "cpu_stepping", "hypervisor", "cpu_bound"]
+
+
+def cpuinfo():
+    """The first processor's entry in /proc/cpuinfo: the system's own reading of CPUID."""
+    entry = {}
+    with open("/proc/cpuinfo") as stream:
+        for line in stream:
+            if not line.strip():
+                break
+            key, _, value = line.partition(":")
+            entry[key.strip()] = value.strip()
+    return entry
+
+
+def check_machine(test, context, cpu=0, held=True):
+    """The machine identity in a result's context, against the system's reading."""
+    for key in MACHINE_KEYS:
+        test.assertIn(key, context)
+    test.assertEqual(context["cpu_bound"], {"cpu": cpu, "held": held})
+    if not os.path.exists("/proc/cpuinfo"):
+        return
+    entry = cpuinfo()
+    test.assertEqual((context["cpu_family"], context["cpu_model"], context["cpu_stepping"]),
+                     (int(entry["cpu family"]), int(entry["model"]), int(entry["stepping"])))
+    test.assertEqual(context["hypervisor"], "hypervisor" in entry["flags"].split())
+    test.assertEqual(" ".join(context["cpu_brand"].split()), " ".join(entry["model name"].split()))
 
 
 def lab(*args, **kwargs):
@@ -63,12 +93,25 @@ class CommandLine(unittest.TestCase):
             (["latency", "--filter", "^nothing$"], b"--filter"),
             (["latency", "--repeat", "0"], b"--repeat"),
             (["verify", "--group", "bogus"], b"bogus"),
-            (["verify", "--repeat", "3"], b"--repeat"),
+            (["verify", "--skip", "bogus"], b"--skip: no group bogus"),
+            (["verify", "--skip", "special", "--group", "special"], b"--skip"),
+            (["verify", "--repeat", "3"], b"verify has no option --repeat"),
+            (["verify", "--repeat=3"], b"verify has no option --repeat"),
+            (["--bogus"], b"unknown option --bogus"),
+            (["cells", "--repeat", "abc"], b"--repeat: abc is not a whole number from 1 to 1000"),
+            (["cells", "--repeat=0x10"], b"--repeat: 0x10 is not a whole number"),
+            (["latency", "--repeat", "1e3"], b"--repeat: 1e3 is not"),
+            (["cells", "--cpu", "0x1"], b"--cpu: 0x1 is not a whole number from 0 to 1023"),
+            (["cells", "--filter", "row10"], b"close names: cells/row1/"),
+            (["latency", "--filter", "^fadd/pc23"], b"close names: latency/fadd/pc24/"),
         ]
         for args, named in cases:
             code, stderr, usage = lab_with_usage(*args)
             self.assertEqual(code, 2, args)
             self.assertIn(named, stderr, args)
+            for misleading in (b"not in range", b"A subcommand is required", b"not expected"):
+                if args:
+                    self.assertNotIn(misleading, stderr, args)
             self.assertRegex(stderr, rb"\Ax87lab: [^\n]*--help[^\n]*\n\Z", args)
             self.assertLess(usage.ru_utime, 0.5, "nothing is measured: %s" % args)
 
@@ -109,11 +152,214 @@ class ResultFiles(unittest.TestCase):
             self.assertLess(time.monotonic() - started, 5, "ends promptly")
             self.assertEqual(os.listdir(folder), [])
 
+    def test_interrupt_clears_the_progress_line(self):
+        if WINDOWS:
+            self.skipTest("Ctrl-C is a console event on Windows, not a signal Wine passes on")
+        master, slave = pty.openpty()
+        proc = subprocess.Popen(COMMAND + ["cells"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=slave)
+        seen = b""
+        while b"round" not in seen:
+            self.assertTrue(select.select([master], [], [], 60)[0], "progress appears")
+            seen += os.read(master, 4096)
+        proc.send_signal(signal.SIGINT)
+        self.assertEqual(proc.wait(timeout=60), 130)
+        # The slave stays open here, so what the child wrote is all still to
+        # be read, not lost to a hang-up.
+        while select.select([master], [], [], 2)[0]:
+            seen += os.read(master, 4096)
+        os.close(slave)
+        os.close(master)
+        self.assertTrue(seen.endswith(b"\r\x1b[K"), seen[-80:])
+
     def test_full_standard_output_is_an_error(self):
         with open("/dev/full", "wb") as full:
             result = lab("cells", "--repeat", "1", "--quiet", stdout=full)
         self.assertEqual(result.returncode, 1)
         self.assertRegex(result.stderr, rb"\Ax87lab: cannot write the table: .+\n\Z")
+
+
+class Destinations(unittest.TestCase):
+    """Every kind of destination: what it exits with, and that it keeps its kind."""
+
+    def kind(self, path):
+        mode = os.lstat(path).st_mode
+        for name in ("S_ISLNK", "S_ISREG", "S_ISDIR", "S_ISCHR", "S_ISFIFO"):
+            if getattr(stat, name)(mode):
+                return name[4:].lower()
+        return "other"
+
+    def devices(self, folder):
+        """/dev/null and /dev/full, or as root twins of them in the folder: a fault
+        that replaced a device must not take the machine's own."""
+        if WINDOWS:
+            return None, None
+        if os.geteuid() != 0:
+            return "/dev/null", "/dev/full"
+        twins = []
+        for name, minor in (("null", 3), ("full", 7)):
+            path = os.path.join(folder, name)
+            try:
+                os.mknod(path, stat.S_IFCHR | 0o666, os.makedev(1, minor))
+            except OSError:
+                return None, None
+            twins.append(path)
+        return twins
+
+    def test_table_of_destinations(self):
+        with tempfile.TemporaryDirectory() as folder:
+            def place(name):
+                return os.path.join(folder, name)
+            null, full = self.devices(folder)
+            os.mkdir(place("dir"))
+            if not WINDOWS:
+                os.symlink(place("linked"), place("link-to-file"))
+                os.symlink(place("missing-target"), place("dangling"))
+                os.mkfifo(place("fifo"))
+            if null is not None:
+                os.symlink(null, place("link-to-null"))
+            # args, exit code, the paths and the kinds they keep, the path that
+            # then holds the JSON result, POSIX only (or a device needed).
+            rows = [
+                (["--json", place("file")], 0, {"file": "reg"}, place("file"), False),
+                (["--json", place("new")], 0, {"new": "reg"}, place("new"), False),
+                (["--json", place("link-to-file")], 0, {"link-to-file": "lnk", "linked": "reg"},
+                 place("linked"), True),
+                (["--json", place("dangling")], 0, {"dangling": "lnk", "missing-target": "reg"},
+                 place("missing-target"), True),
+                (["--json", place("link-to-null")], 0, {"link-to-null": "lnk", null: "chr"}, None, "device"),
+                (["--json", null], 0, {null: "chr"}, None, "device"),
+                (["--csv", null], 0, {null: "chr"}, None, "device"),
+                (["--json", full], 1, {full: "chr"}, None, "device"),
+                (["--json", place("fifo")], 0, {"fifo": "fifo"}, "fifo", True),
+                (["--json", place("dir")], 2, {"dir": "dir"}, None, False),
+                (["--csv", place("dir")], 2, {"dir": "dir"}, None, False),
+                (["--json", ""], 2, {}, None, False),
+                (["--csv", ""], 2, {}, None, False),
+                (["--json", place("twice"), "--csv", os.path.join(folder, "dir", "..", "twice")], 2,
+                 {"twice": "reg"}, None, False),
+                (["--json", place("fresh"), "--csv", os.path.join(folder, ".", "fresh")], 2, {}, None, False),
+                (["--json", place("file"), "--csv", place("dir")], 2, {"file": "reg"}, None, False),
+            ]
+            for args, code, kinds, holder, posix in rows:
+                if posix and WINDOWS or posix == "device" and null is None:
+                    continue
+                for name in ("file", "linked", "twice"):
+                    with open(place(name), "w") as stream:
+                        stream.write("kept\n")
+                reader = None
+                if holder == "fifo":
+                    reader = subprocess.Popen(["cat", place("fifo")], stdout=subprocess.PIPE)
+                result = lab("verify", "--group", "special", "--quiet", *args)
+                self.assertEqual(result.returncode, code, (args, result.stderr))
+                if code == 0:
+                    self.assertEqual(result.stderr, b"", args)
+                else:
+                    self.assertRegex(result.stderr, rb"\Ax87lab: [^\n]+\n\Z", args)
+                for path, kind in kinds.items():
+                    self.assertEqual(self.kind(place(path)), kind, (args, path))
+                content = None
+                if reader is not None:
+                    content = reader.communicate(timeout=60)[0]
+                elif holder is not None:
+                    with open(holder, "rb") as stream:
+                        content = stream.read()
+                if content is not None:
+                    self.assertIn("checks", json.loads(content), args)
+                if code == 2:
+                    # Refused before anything ran: files keep what they held.
+                    for name in ("file", "twice"):
+                        with open(place(name)) as stream:
+                            self.assertEqual(stream.read(), "kept\n", (args, name))
+                if code == 2:
+                    code_cells, _, usage = lab_with_usage("cells", *args)
+                    self.assertEqual(code_cells, 2, args)
+                    self.assertLess(usage.ru_utime, 0.5, "nothing is measured: %s" % args)
+            self.assertEqual([name for name in os.listdir(folder) if "partial" in name], [])
+
+    def test_closed_standard_output_is_found_before_measuring(self):
+        if WINDOWS:
+            self.skipTest("a closed standard output is a POSIX shell's doing")
+        proc = subprocess.Popen(["sh", "-c", 'exec "$@" >&-', "sh"] + COMMAND + ["cells"],
+                                stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        stderr = proc.stderr.read()
+        proc.stderr.close()
+        _, status, usage = os.wait4(proc.pid, 0)
+        self.assertEqual(os.waitstatus_to_exitcode(status), 1)
+        self.assertRegex(stderr, rb"\Ax87lab: [^\n]*standard output[^\n]*\n\Z")
+        self.assertLess(usage.ru_utime, 0.5, "nothing is measured")
+
+    def test_standard_output_named_as_a_file_is_written_after_the_table(self):
+        if WINDOWS:
+            self.skipTest("/proc/self/fd is Linux's")
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "out")
+            with open(path, "wb") as out:
+                result = lab("verify", "--group", "special", "--quiet", "--json", "/proc/self/fd/1", stdout=out)
+            self.assertEqual((result.returncode, result.stderr), (0, b""))
+            with open(path) as stream:
+                table, _, rest = stream.read().partition("summary:")
+            self.assertIn("special ", table)
+            self.assertIn("checks", json.loads(rest[rest.index("{"):]))
+            self.assertEqual(os.listdir(folder), ["out"])
+
+    def test_a_reader_that_stops_ends_the_run_quietly(self):
+        # The reader's end is closed before x87lab writes: every write finds it gone.
+        for args in (["verify", "--group", "special"], ["verify", "--group", "special", "--json", "-"],
+                     ["latency", "--list"]):
+            read, write = os.pipe()
+            os.close(read)
+            try:
+                result = lab(*args, stdout=write)
+            finally:
+                os.close(write)
+            self.assertEqual((result.returncode, result.stderr), (0, b""), args)
+
+
+class Names(unittest.TestCase):
+    """--list names each item; the name fed back through --filter selects it alone."""
+
+    def listed(self, command, *args):
+        result = lab(command, "--list", *args)
+        self.assertEqual((result.returncode, result.stderr), (0, b""), args)
+        return result.stdout.decode().splitlines()
+
+    def test_every_listed_name_selects_itself(self):
+        cells = self.listed("cells")
+        self.assertEqual(cells, CELLS)
+        latency = self.listed("latency")
+        self.assertEqual(len(set(latency)), len(latency))
+        for name in latency:
+            self.assertRegex(name, r"^(latency|throughput)/[a-z0-9-]+/pc(24|53|64)/[a-z0-9.e+-]+$")
+        for command, names in (("cells", cells), ("latency", latency)):
+            for name in names:
+                self.assertEqual(self.listed(command, "--filter", name), [name])
+
+    def test_table_names_select_what_the_table_shows(self):
+        self.assertEqual(self.listed("cells", "--filter", "row4/double"), ["cells/row4/double"])
+        self.assertEqual(self.listed("latency", "--filter", "fadd/pc24/normal"),
+                         ["latency/fadd/pc24/normal", "throughput/fadd/pc24/normal"])
+        self.assertEqual(self.listed("latency", "--filter", "^fadd/pc24"),
+                         ["latency/fadd/pc24/normal", "throughput/fadd/pc24/normal",
+                          "latency/fadd/pc24/denormal", "throughput/fadd/pc24/denormal"])
+        self.assertEqual(self.listed("latency", "--filter", "^latency/fdiv/pc24/(normal|one)$"),
+                         ["latency/fdiv/pc24/normal", "latency/fdiv/pc24/one"])
+
+    def test_what_is_measured_is_what_is_listed(self):
+        for command, name in (("cells", "cells/row2/single"), ("latency", "latency/fpatan/pc64/x1"),
+                              ("latency", "throughput/fabs/pc64/normal")):
+            result = lab(command, "--filter", name, "--repeat", "010", "--quiet", "--json", "-")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            runs = [b for b in json.loads(result.stdout)["benchmarks"] if b["run_type"] == "iteration"]
+            self.assertEqual({b["run_name"] for b in runs}, {name})
+            self.assertEqual([b["repetition_index"] for b in runs], list(range(10)), "--repeat 010 is ten")
+
+    def test_a_refused_binding_is_recorded(self):
+        result = lab("verify", "--group", "special", "--cpu", "1023", "--json", "-")
+        self.assertEqual(result.returncode, 0)
+        check_machine(self, json.loads(result.stdout)["context"], cpu=1023, held=False)
+        table = lab("verify", "--group", "special", "--cpu", "1023", "--quiet").stdout.decode()
+        self.assertIn("not bound: CPU 1023 refused", table.splitlines()[0])
 
 
 class Cells(unittest.TestCase):
@@ -137,6 +383,7 @@ class Cells(unittest.TestCase):
         for key in CONTEXT_KEYS:
             self.assertIn(key, results["context"])
         self.assertEqual(results["context"]["executable"], "x87lab")
+        check_machine(self, results["context"])
         self.assertIn(results["context"]["build"], ("x86-64", "i386", "win32"))
         self.assertEqual([b["run_name"] for b in results["benchmarks"] if b["run_type"] == "iteration"],
                          [name for name in CELLS for _ in range(2)])
@@ -165,7 +412,7 @@ class Cells(unittest.TestCase):
         self.assertEqual(len([b for b in results["benchmarks"] if b["run_type"] == "iteration"]), 27 * 3)
         with open(self.csv_path) as stream:
             lines = stream.read().splitlines()
-        self.assertEqual(lines[0], "name,repetition,ticks_per_pass,cycles_per_pass")
+        self.assertEqual(lines[0], "name,repetition,ticks,cycles")
         self.assertEqual([line.split(",")[:2] for line in lines[1:]],
                          [[name, str(r)] for name in CELLS for r in range(3)])
         self.assertEqual(sorted(os.listdir(self.folder.name)), ["second.csv", "second.json"])
@@ -210,6 +457,7 @@ class Latency(unittest.TestCase):
             self.assertNotIn("cpu_scaling_enabled", results["context"])
             self.assertNotIn("library_build_type", results["context"])
             self.assertGreaterEqual(results["context"]["calibrations"], len(self.NAMES) // 2 + 1)
+            check_machine(self, results["context"])
             iterations = [b for b in results["benchmarks"] if b["run_type"] == "iteration"]
             self.assertEqual(sorted({b["run_name"] for b in iterations}), sorted(self.NAMES))
             # The figures themselves are not judged: the machine is shared.
@@ -279,11 +527,16 @@ class Verify(unittest.TestCase):
         self.assertIn("3ffbcccccccccccccccd", {c["expected"] for c in checks} | {o for c in checks for o in c["operands"]})
         for key in ("x87lab_version", "build", "cpu_text"):
             self.assertIn(key, results["context"])
+        check_machine(self, results["context"])
 
     def test_groups_chosen(self):
         result = lab("verify", "--quiet", "--group", "range", "--group", "special")
         self.assertEqual(result.returncode, 0)
         self.assertEqual(re.findall(r"(?m)^([a-z-]+) +\d+ +\d+ +\d+", result.stdout.decode()), ["range", "special"])
+        result = lab("verify", "--quiet", "--skip", "kernels", "--skip", "transcendental", "--json", "-")
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(sorted({c["group"] for c in json.loads(result.stdout)["checks"]}),
+                         sorted(set(self.GROUPS) - {"kernels", "transcendental"}))
 
     def test_csv_has_a_line_per_check(self):
         result = lab("verify", "--quiet", "--group", "range", "--json", "-")

@@ -45,13 +45,31 @@ std::string TableLine(const Measured& Cell) {
 }  // namespace
 
 int RunCellsCommand(const LabOptions& Options) {
+  // A cell goes by its table name (row4/double) and its JSON name.
+  std::vector<std::string> Listed, Names;
+  for (int Cell = 0; Cell < CellCount; Cell++) {
+    Listed.push_back("cells/" + CellName(Cell));
+    Names.insert(Names.end(), {CellName(Cell), Listed.back()});
+  }
+  NameFilter Filter;
+  if (int Code = ReadNameFilter(Options, Names, &Filter)) return Code;
+  std::vector<int> Chosen;
+  for (int Cell = 0; Cell < CellCount; Cell++)
+    if (Selects(Filter, CellName(Cell)) || Selects(Filter, Listed[Cell])) Chosen.push_back(Cell);
+  if (Chosen.empty()) return NothingMatches(Filter, Listed, "cells");
+  if (Options.List) {
+    std::vector<std::string> Shown;
+    for (int Cell : Chosen) Shown.push_back(Listed[Cell]);
+    return ListNames(Shown);
+  }
   ResultFile Json, Csv;
-  if (!OpenResultFiles(Options, &Json, &Csv)) return 1;
+  if (int Code = OpenResultFiles(Options, &Json, &Csv)) return Code;
   StartLab(Options);
 
   std::vector<Measured> Cells(CellCount);
   for (int Cell = 0; Cell < CellCount; Cell++) Cells[Cell].Name = CellName(Cell);
   Measured Frame{"loop frame", {}, {}};
+  int ChosenCount = int(Chosen.size());
 
   // The calibrations' own time, for the record of where the run went.
   uint64_t CalibrationTicks = 0;
@@ -65,11 +83,12 @@ int RunCellsCommand(const LabOptions& Options) {
   double Previous = Before;
   auto Started = std::chrono::steady_clock::now();
   for (int Round = 0; Round < Options.Repeat; Round++) {
-    for (int Cell = 0; Cell < CellCount; Cell++) {
+    for (int Index = 0; Index < ChosenCount; Index++) {
+      int Cell = Chosen[Index];
       std::chrono::duration<double> Elapsed = std::chrono::steady_clock::now() - Started;
-      ShowProgress("cell " + std::to_string(Cell + 1) + " of 27, round " +
-                   std::to_string(Round + 1) + " of " + std::to_string(Options.Repeat) + ", " +
-                   Fixed(Elapsed.count(), 1) + " s");
+      ShowProgress("cell " + std::to_string(Index + 1) + " of " + std::to_string(ChosenCount) +
+                   ", round " + std::to_string(Round + 1) + " of " +
+                   std::to_string(Options.Repeat) + ", " + Fixed(Elapsed.count(), 1) + " s");
       int64_t Ticks = RunCell(Cell);
       // Each repetition in the core clock of its own moment: the mean of
       // the calibrations just before and just after it.
@@ -90,9 +109,9 @@ int RunCellsCommand(const LabOptions& Options) {
       "cell                   min    median       max      cycles\n"
       "                (TSC ticks per pass)              median\n";
   bool AnySpread = false;
-  for (const Measured& Cell : Cells) {
-    Table += TableLine(Cell);
-    AnySpread |= Spread(Cell);
+  for (int Cell : Chosen) {
+    Table += TableLine(Cells[Cell]);
+    AnySpread |= Spread(Cells[Cell]);
   }
   Table += TableLine(Frame);
   Table += RunClockLines(Before, After, TscMhz);
@@ -104,8 +123,8 @@ int RunCellsCommand(const LabOptions& Options) {
   nlohmann::ordered_json Results = {{"context", ContextJson(Before, After)},
                                     {"benchmarks", nlohmann::ordered_json::array()}};
   Results["context"]["calibration_seconds"] = CalibrationTicks / (TscMhz * 1e6);
-  std::string CsvText = "name,repetition,ticks_per_pass,cycles_per_pass\n";
-  for (int Cell = 0; Cell < CellCount; Cell++) {
+  std::string CsvText = CsvHeader;
+  for (int Cell : Chosen) {
     const Measured& Item = Cells[Cell];
     AddJsonEntries(Results["benchmarks"], "cells/" + Item.Name, Cell, Item.TicksPerPass,
                    Item.CyclesPerPass, TscMhz);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,39 @@ struct LabOptions {
   bool Quiet = false;
   std::string Json;
   std::string Csv;
+  bool List = false;   // print the item names, measure nothing
+  std::string Filter;  // over the item names; "" for all
 };
+
+// A filter over item names. A name given exactly selects itself alone
+// (latency/fpatan/pc64/x1 is not also x10); anything else is a regular
+// expression searched in each name.
+struct NameFilter {
+  std::string Text;
+  std::regex Pattern;
+  bool Exact = false;
+};
+
+// Reads Options.Filter against every name an item goes by (as the table
+// shows it and as the JSON names it). Complains and returns 2 when it is
+// no regular expression, else 0.
+int ReadNameFilter(const LabOptions& Options, const std::vector<std::string>& Names,
+                   NameFilter* Filter);
+bool Selects(const NameFilter& Filter, const std::string& Name);
+// Complains that the filter matched nothing, naming the closest names;
+// returns 2.
+int NothingMatches(const NameFilter& Filter, const std::vector<std::string>& Names,
+                   const std::string& Command);
+// --list: the names, one a line, on standard output; the exit code.
+int ListNames(const std::vector<std::string>& Names);
 
 // One line on standard error: "x87lab: " and the text.
 void Complain(const std::string& Text);
-// Claims both result destinations; reports and returns false if one cannot
-// be written.
-bool OpenResultFiles(const LabOptions& Options, ResultFile* Json, ResultFile* Csv);
+// Claims both result destinations and checks standard output, before
+// anything is measured. Reports a refusal and returns its exit code (2 for
+// a destination that can never hold a result: a folder, the same file
+// twice), or 0.
+int OpenResultFiles(const LabOptions& Options, ResultFile* Json, ResultFile* Csv);
 // Before the first measurement: interrupt handler, binding (a refusal is a
 // warning), x87 state, the variable block, CPU identification, progress,
 // the run clock.
@@ -36,12 +63,14 @@ int FinishLab(const std::string& Table, ResultFile* Json, const std::string& Jso
 void AddJsonEntries(nlohmann::ordered_json& Benchmarks, const std::string& Name, int Index,
                     const std::vector<double>& Ticks, const std::vector<double>& Cycles,
                     double TscMhz);
-// One measurement's CSV lines: name, repetition, ticks, cycles.
+// The CSV header of cells and latency, and one measurement's lines under it:
+// name, repetition, ticks, cycles.
+extern const char* const CsvHeader;
 std::string CsvLines(const std::string& Name, const std::vector<double>& Ticks,
                      const std::vector<double>& Cycles);
 
 int RunCellsCommand(const LabOptions& Options);
-// Filter: a regular expression over the names; "" for all.
-int RunLatencyCommand(const LabOptions& Options, const std::string& Filter);
-// Groups: the check groups to run; none for all.
-int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& Groups);
+int RunLatencyCommand(const LabOptions& Options);
+// Groups: the check groups to run, none for all; Skipped: those left out.
+int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& Groups,
+                     const std::vector<std::string>& Skipped);

@@ -1,9 +1,13 @@
 // What every x87lab command does before and after it measures.
 
+#include <algorithm>
+#include <tuple>
+
 #include "TestCpu/TestCpu.h"
 #include "benchmark/ResultRow.h"
 #include "lab/Cells.h"
 #include "lab/Commands.h"
+#include "lab/Machine.h"
 #include "lab/Statistics.h"
 #include "platform/Platform.h"
 #include "rows/AlignedBlock.h"
@@ -14,30 +18,94 @@ void Complain(const std::string& Text) {
   PlatformWriteError(Line.data(), Line.size());
 }
 
-bool OpenResultFiles(const LabOptions& Options, ResultFile* Json, ResultFile* Csv) {
-  if (Options.Json == "-" && Options.Csv == "-") {
-    Complain("--json and --csv cannot both go to standard output");
-    return false;
+int OpenResultFiles(const LabOptions& Options, ResultFile* Json, ResultFile* Csv) {
+  auto Refuse = [](const std::string& Text, int Code) {
+    Complain(Text + (Code == 2 ? " (see x87lab --help)" : ""));
+    return Code;
+  };
+  if (Options.Json == "-" && Options.Csv == "-")
+    return Refuse("--json and --csv cannot both go to standard output", 2);
+  bool Files =
+      Options.Json != "-" && Options.Csv != "-" && !Options.Json.empty() && !Options.Csv.empty();
+  if (Files && SameDestination(Options.Json, Options.Csv))
+    return Refuse("--json and --csv name the same file: " + Options.Json + ", " + Options.Csv, 2);
+  // The table and any "-" result go there: found closed now, not at the end.
+  if (!PlatformOutputIsOpen()) return Refuse("cannot write to standard output: it is closed", 1);
+  for (auto [Option, Path, File] :
+       {std::tuple{"--json", Options.Json, Json}, std::tuple{"--csv", Options.Csv, Csv}}) {
+    std::string Reason;
+    Refusal Refused = OpenResultFile(Path, File, &Reason);
+    if (Refused != Refusal::None) AbandonResultFile(Json);
+    if (Refused == Refusal::Unusable)
+      return Refuse(std::string(Option) + ": cannot write " + Path + ": " + Reason, 2);
+    if (Refused == Refusal::Unwritable) return Refuse("cannot write " + Path + ": " + Reason, 1);
   }
-  for (auto [Path, File] : {std::pair{Options.Json, Json}, std::pair{Options.Csv, Csv}}) {
-    std::string Reason = OpenResultFile(Path, File);
-    if (!Reason.empty()) {
-      Complain("cannot write " + Path + ": " + Reason);
-      return false;
-    }
+  return 0;
+}
+
+int ReadNameFilter(const LabOptions& Options, const std::vector<std::string>& Names,
+                   NameFilter* Filter) {
+  Filter->Text = Options.Filter;
+  Filter->Exact = std::find(Names.begin(), Names.end(), Options.Filter) != Names.end();
+  try {
+    Filter->Pattern = std::regex(Options.Filter.empty() ? "." : Options.Filter);
+  } catch (const std::regex_error&) {
+    Complain("--filter: not a regular expression: " + Options.Filter + " (see x87lab --help)");
+    return 2;
   }
-  return true;
+  return 0;
+}
+
+bool Selects(const NameFilter& Filter, const std::string& Name) {
+  return Filter.Exact ? Name == Filter.Text : std::regex_search(Name, Filter.Pattern);
+}
+
+// Edits that turn Text into the closest part of Name.
+static size_t Distance(const std::string& Text, const std::string& Name) {
+  std::vector<size_t> Row(Name.size() + 1, 0), Next(Name.size() + 1);
+  for (size_t I = 1; I <= Text.size(); I++) {
+    Next[0] = I;
+    for (size_t J = 1; J <= Name.size(); J++)
+      Next[J] = std::min({Row[J] + 1, Next[J - 1] + 1, Row[J - 1] + (Text[I - 1] != Name[J - 1])});
+    Row.swap(Next);
+  }
+  return *std::min_element(Row.begin(), Row.end());
+}
+
+int NothingMatches(const NameFilter& Filter, const std::vector<std::string>& Names,
+                   const std::string& Command) {
+  std::vector<std::pair<size_t, std::string>> Ranked;
+  for (const std::string& Name : Names) Ranked.push_back({Distance(Filter.Text, Name), Name});
+  std::stable_sort(Ranked.begin(), Ranked.end(),
+                   [](const auto& A, const auto& B) { return A.first < B.first; });
+  std::string Close;
+  for (size_t Index = 0; Index < std::min<size_t>(3, Ranked.size()); Index++)
+    Close += (Index > 0 ? ", " : "") + Ranked[Index].second;
+  Complain("--filter: nothing matches " + Filter.Text + "; close names: " + Close +
+           " (see x87lab " + Command + " --list and --help)");
+  return 2;
+}
+
+int ListNames(const std::vector<std::string>& Names) {
+  std::string Text;
+  for (const std::string& Name : Names) Text += Name + "\n";
+  std::string Reason = WriteOutput(Text);
+  if (Reason.empty() || Reason == ReaderGone) return 0;
+  Complain("cannot write the names: " + Reason);
+  return 1;
 }
 
 void StartLab(const LabOptions& Options) {
   InstallInterruptHandler();
-  if (!PlatformBindToProcessor(Options.Cpu))
+  bool Bound = PlatformBindToProcessor(Options.Cpu);
+  if (!Bound)
     Complain("warning: cannot bind to CPU " + std::to_string(Options.Cpu) +
              "; measuring wherever the system runs us");
   DefaultControlWord = LabControlWord;
   StartFpu();
   AllocateAlignedBlock();
   DetectCpu();
+  IdentifyMachine(Options.Cpu, Bound);
   EnableProgress(Options.Quiet);
   StartRunClock();
 }
@@ -60,14 +128,17 @@ int FinishLab(const std::string& Table, ResultFile* Json, const std::string& Jso
               ResultFile* Csv, const std::string& CsvText) {
   int Code = 0;
   // A result on standard output stands there alone.
-  std::string Reason = Json->Path == "-" || Csv->Path == "-" ? "" : WriteOutput(Table);
+  std::string Reason =
+      Json->Path == "-" || Csv->Path == "-" ? "" : WriteOutput(MachineLine() + Table);
+  // A reader that stopped (x87lab latency | head) took what it wanted.
+  if (Reason == ReaderGone) Reason = "";
   if (!Reason.empty()) {
     Complain("cannot write the table: " + Reason);
     Code = 1;
   }
   for (auto [File, Text] : {std::pair{Json, &JsonText}, std::pair{Csv, &CsvText}}) {
     std::string Reason = CommitResultFile(File, *Text);
-    if (!Reason.empty()) {
+    if (!Reason.empty() && Reason != ReaderGone) {
       Complain("cannot write " + (File->Path == "-" ? "standard output" : File->Path) + ": " +
                Reason);
       Code = 1;
@@ -125,6 +196,8 @@ void AddJsonEntries(nlohmann::ordered_json& Benchmarks, const std::string& Name,
     Benchmarks.push_back(Item);
   }
 }
+
+const char* const CsvHeader = "name,repetition,ticks,cycles\n";
 
 std::string CsvLines(const std::string& Name, const std::vector<double>& Ticks,
                      const std::vector<double>& Cycles) {

@@ -1,31 +1,96 @@
 // x87lab: the command line.
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <exception>
 
 #include "lab/Commands.h"
 #include "platform/Platform.h"
 
+namespace {
+
+const char* const ExitCodes =
+    "Exit status: 0 success (verify: every check held); 1 a failure (a result that could not be\n"
+    "written, a latency chain that drifted, a verify check that did not hold); 2 a usage error,\n"
+    "found before anything is measured; 130 interrupted.";
+
+const char* const ResultFileHelp =
+    "A result file that is a regular file, or does not exist yet, appears whole or not at all;\n"
+    "a device or FIFO is written where it is; a symlink stands for its target. A folder, an\n"
+    "empty name or one file named by both --json and --csv is a usage error.";
+
+// A whole number in decimal digits alone (CLI11 would read 0x10 as 16 and
+// 010 as 8), from Low to High. The text is left without leading zeros.
+CLI::Validator WholeNumber(int Low, int High) {
+  std::string Range = std::to_string(Low) + " to " + std::to_string(High);
+  return CLI::Validator(
+      [Low, High, Range](std::string& Text) -> std::string {
+        std::string Refusal = Text + " is not a whole number from " + Range;
+        if (Text.empty() || Text.size() > 9 ||
+            Text.find_first_not_of("0123456789") != std::string::npos)
+          return Refusal;
+        int Value = std::stoi(Text);
+        if (Value < Low || Value > High) return Refusal;
+        Text = std::to_string(Value);
+        return "";
+      },
+      Range);
+}
+
+const CLI::Validator NonEmptyPath(
+    [](std::string& Text) -> std::string { return Text.empty() ? "an empty file name" : ""; }, "");
+
 // Every command's: where it runs, progress, its result files.
-static void AddCommonOptions(CLI::App* Command, LabOptions& Options, const std::string& What) {
-  Command->add_option("--cpu", Options.Cpu, "processor to bind to")
-      ->check(CLI::Range(0, 1023))
+void AddCommonOptions(CLI::App* Command, LabOptions& Options, const std::string& What) {
+  Command->add_option("--cpu", Options.Cpu, "processor to bind to (0 to 1023)")
+      ->transform(WholeNumber(0, 1023))
       ->capture_default_str();
   Command->add_flag("--quiet", Options.Quiet, "no progress on standard error");
   Command
-      ->add_option("--json", Options.Json,
-                   "write " + What + " as JSON to FILE ('-': standard output)")
-      ->type_name("FILE");
+      ->add_option(
+          "--json", Options.Json,
+          "write " + What + " as JSON to FILE ('-': standard output, in place of the table)")
+      ->type_name("FILE")
+      ->check(NonEmptyPath);
   Command
-      ->add_option("--csv", Options.Csv, "write " + What + " as CSV to FILE ('-': standard output)")
-      ->type_name("FILE");
+      ->add_option(
+          "--csv", Options.Csv,
+          "write " + What + " as CSV to FILE ('-': standard output, in place of the table)")
+      ->type_name("FILE")
+      ->check(NonEmptyPath);
 }
 
-static void AddMeasuringOptions(CLI::App* Command, LabOptions& Options) {
-  Command->add_option("--repeat", Options.Repeat, "rounds of every measurement (1 to 1000)")
-      ->check(CLI::Range(1, 1000))
+void AddMeasuringOptions(CLI::App* Command, LabOptions& Options, const std::string& Repeat,
+                         const std::string& Names) {
+  Command->add_option("--repeat", Options.Repeat, Repeat)
+      ->transform(WholeNumber(1, 1000))
       ->capture_default_str();
+  Command->add_flag(
+      "--list", Options.List,
+      "print the names of the items --filter selects (all without it) and measure nothing");
+  Command
+      ->add_option("--filter", Options.Filter,
+                   "measure only the items whose names match this regular expression")
+      ->type_name("REGEX");
   AddCommonOptions(Command, Options, "results");
+  Command->footer("Item names: " + Names +
+                  ". --filter searches them as the table and the JSON show them; a name given "
+                  "whole selects that item alone.\n\n" +
+                  ExitCodes + "\n\n" + ResultFileHelp);
 }
+
+// The first option that Command does not have, or "".
+std::string UnknownOption(const CLI::App* Command, int argc, char** argv) {
+  for (int Index = 2; Index < argc; Index++) {
+    std::string Word = argv[Index];
+    // Options, not negative numbers.
+    if (Word.size() < 2 || Word[0] != '-' || !(std::isalpha(Word[1]) || Word[1] == '-')) continue;
+    std::string Name = Word.substr(0, Word.find('='));
+    if (Command->get_option_no_throw(Name) == nullptr) return Name;
+  }
+  return "";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   PlatformStartup();
@@ -34,32 +99,55 @@ int main(int argc, char** argv) {
       "x87lab"};
   App.set_version_flag("--version", "x87lab " X87LAB_VERSION);
   App.require_subcommand(1);
+  App.footer(std::string(ExitCodes) + "\n\n" + ResultFileHelp);
   LabOptions Options;
   CLI::App* Cells = App.add_subcommand(
       "cells", "the 27 cells of x87bench's report, repeated, with minimum, median and maximum");
-  AddMeasuringOptions(Cells, Options);
-  std::string Filter;
+  AddMeasuringOptions(Cells, Options, "rounds of the 27 cells (1 to 1000)",
+                      "cells/row<1-9>/<single|double|extended>, in the table without cells/");
   CLI::App* Latency = App.add_subcommand(
       "latency",
       "latency and throughput of each x87 instruction, by precision control and operand");
-  AddMeasuringOptions(Latency, Options);
-  Latency->add_option("--filter", Filter, "run only the names that match this regular expression")
-      ->type_name("REGEX");
-  std::vector<std::string> Groups;
+  AddMeasuringOptions(Latency, Options,
+                      "tries of every chain (1 to 1000); the fastest and the median are kept",
+                      "latency/<instruction>/<pc24|pc53|pc64>/<operand> and throughput/<the same>; "
+                      "a table row, e.g. fdiv/pc24/normal, stands for both");
+  std::vector<std::string> Groups, Skipped;
   CLI::App* Verify = App.add_subcommand(
       "verify", "whether this x87 computes what the hardware computes (exit 1 if a check fails)");
-  Verify
-      ->add_option("--group", Groups,
-                   "run this group only (repeatable): arithmetic, precision-scope, transcendental, "
-                   "range, integer-and-scale, special, kernels")
+  const std::string GroupNames =
+      "arithmetic, precision-scope, transcendental, range, integer-and-scale, special, kernels";
+  Verify->add_option("--group", Groups, "run this group only (repeatable): " + GroupNames)
+      ->type_name("NAME");
+  Verify->add_option("--skip", Skipped, "leave this group out (repeatable), e.g. kernels")
       ->type_name("NAME");
   AddCommonOptions(Verify, Options, "the checks");
+  Verify->footer(
+      "A check that fails is printed as\n"
+      "  FAIL group: name\n"
+      "       instruction operands under control word cccc\n"
+      "       expected BITS [status ssss/mmmm]\n"
+      "       got      BITS [status ssss] [(N ulp)]\n"
+      "BITS are hexadecimal, sign and exponent first: a register value in 20 digits, a memory\n"
+      "operand in its own width. 'status ssss/mmmm': the status word bits expected under the\n"
+      "mask mmmm (condition codes, exception flags); the got side shows the masked bits.\n"
+      "'far': the result is not finite where it should be, or binades away, so no ulp count\n"
+      "applies.\n\n" +
+      std::string(ExitCodes) + "\n\n" + ResultFileHelp);
 
-  // CLI11 would call a stray first word only "extra": name it.
-  bool Known = argc < 2 || argv[1][0] == '-';
+  // CLI11 would call a stray first word only "extra", and a stray first
+  // option a missing subcommand: name them.
+  if (argc > 1 && argv[1][0] == '-') {
+    std::string Name = std::string(argv[1]).substr(0, std::string(argv[1]).find('='));
+    if (App.get_option_no_throw(Name) == nullptr) {
+      Complain("unknown option " + Name + "; a subcommand comes first (see x87lab --help)");
+      return 2;
+    }
+  }
+  const CLI::App* Named = nullptr;
   for (const CLI::App* Command : App.get_subcommands({}))
-    Known |= argc > 1 && Command->get_name() == argv[1];
-  if (!Known) {
+    if (argc > 1 && Command->get_name() == argv[1]) Named = Command;
+  if (argc > 1 && argv[1][0] != '-' && Named == nullptr) {
     Complain(std::string("unknown subcommand '") + argv[1] + "' (see x87lab --help)");
     return 2;
   }
@@ -67,13 +155,18 @@ int main(int argc, char** argv) {
     App.parse(argc, argv);
   } catch (const CLI::ParseError& Error) {
     if (Error.get_exit_code() == 0) return App.exit(Error);
-    Complain(std::string(Error.what()) + " (see x87lab --help)");
+    std::string Unknown = Named != nullptr ? UnknownOption(Named, argc, argv) : "";
+    if (!Unknown.empty())
+      Complain(Named->get_name() + " has no option " + Unknown + " (see x87lab " +
+               Named->get_name() + " --help)");
+    else
+      Complain(std::string(Error.what()) + " (see x87lab --help)");
     return 2;
   }
   try {
     if (Cells->parsed()) return RunCellsCommand(Options);
-    if (Latency->parsed()) return RunLatencyCommand(Options, Filter);
-    if (Verify->parsed()) return RunVerifyCommand(Options, Groups);
+    if (Latency->parsed()) return RunLatencyCommand(Options);
+    if (Verify->parsed()) return RunVerifyCommand(Options, Groups, Skipped);
   } catch (const std::exception& Error) {
     Complain(Error.what());
     return 1;

@@ -3,18 +3,32 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 
 // A result destination: a file, "-" for standard output, "" for none.
+// A regular file, or one that does not exist yet, is written beside its
+// place and renamed onto it; anything else (a device, a FIFO) is written
+// where it is and never replaced. A symlink stands for its target.
 struct ResultFile {
   std::string Path;
-  std::string Temporary;  // beside Path, renamed onto it when complete
+  std::string Target;           // Path with its symlinks resolved, renamed onto
+  std::string Temporary;        // beside Target, renamed onto it when complete
+  std::FILE* Direct = nullptr;  // a destination written where it is
 };
 
+// Why a destination is refused: the system said no (an I/O failure), or
+// it can never hold a result (a usage error).
+enum class Refusal { None, Unwritable, Unusable };
+
 // Claims the destination before anything is measured: a temporary file is
-// made beside it. Returns the reason it cannot be written, or "".
-std::string OpenResultFile(const std::string& Path, ResultFile* File);
+// made beside it, or a device or FIFO opened. Sets *Reason when refused.
+Refusal OpenResultFile(const std::string& Path, ResultFile* File, std::string* Reason);
+// Whether two destinations are one file, whatever their spelling.
+bool SameDestination(const std::string& First, const std::string& Second);
+// Gives up a claimed destination: its temporary goes, nothing is written.
+void AbandonResultFile(ResultFile* File);
 // Writes the content whole, then renames it into place. Returns the reason
 // it failed, or "".
 std::string CommitResultFile(ResultFile* File, const std::string& Content);
@@ -27,8 +41,10 @@ void EnableProgress(bool Quiet);
 void ShowProgress(const std::string& Text);
 void EndProgress();
 
-// Writes the text to standard output; the reason it failed, or "".
+// Writes the text to standard output; the reason it failed, or "", or
+// ReaderGone when the reader closed its end.
 std::string WriteOutput(const std::string& Text);
+extern const char* const ReaderGone;
 
 // The run's time base: TSC and the system's monotonic clock at its start.
 void StartRunClock();

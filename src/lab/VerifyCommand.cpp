@@ -109,18 +109,25 @@ std::string WordHex(uint16_t Word) {
 
 }  // namespace
 
-int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& Chosen) {
-  for (const std::string& Name : Chosen)
-    if (std::find_if(std::begin(Groups), std::end(Groups),
-                     [&](const char* Group) { return Name == Group; }) == std::end(Groups)) {
-      Complain("--group: no group " + Name + " (see x87lab verify --help)");
-      return 2;
-    }
+int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& Chosen,
+                     const std::vector<std::string>& Skipped) {
+  for (auto [Option, Names] : {std::pair{"--group", &Chosen}, std::pair{"--skip", &Skipped}})
+    for (const std::string& Name : *Names)
+      if (std::find_if(std::begin(Groups), std::end(Groups),
+                       [&](const char* Group) { return Name == Group; }) == std::end(Groups)) {
+        Complain(std::string(Option) + ": no group " + Name + " (see x87lab verify --help)");
+        return 2;
+      }
   auto Wanted = [&](const std::string& Group) {
-    return Chosen.empty() || std::find(Chosen.begin(), Chosen.end(), Group) != Chosen.end();
+    return (Chosen.empty() || std::find(Chosen.begin(), Chosen.end(), Group) != Chosen.end()) &&
+           std::find(Skipped.begin(), Skipped.end(), Group) == Skipped.end();
   };
+  if (std::none_of(std::begin(Groups), std::end(Groups), Wanted)) {
+    Complain("--skip leaves no group to run (see x87lab verify --help)");
+    return 2;
+  }
   ResultFile Json, Csv;
-  if (!OpenResultFiles(Options, &Json, &Csv)) return 1;
+  if (int Code = OpenResultFiles(Options, &Json, &Csv)) return Code;
   StartLab(Options);
 
   std::vector<Check> Checks;

@@ -39,6 +39,16 @@ inline long LineLength(const char* Bytes, long Count) {
 // This machine's name, or "" when it cannot be had.
 std::string PlatformHostName();
 
+// Whether two paths name one existing file (device and file number, not
+// spelling); false when either cannot be reached.
+bool PlatformSameFile(const char* First, const char* Second);
+// Whether the path names the file standard output already writes to.
+bool PlatformIsStandardOutput(const char* Path);
+// Whether standard output is open for writing.
+bool PlatformOutputIsOpen();
+// Whether a write's error code says the reader went away (a closed pipe).
+bool PlatformReaderGone(int Error);
+
 // Short description of a system error code.
 std::string PlatformErrorText(int Error);
 

@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -137,6 +138,24 @@ std::string PlatformHostName() {
   char Name[256] = {};
   return gethostname(Name, sizeof Name - 1) == 0 ? Name : "";
 }
+
+bool PlatformSameFile(const char* First, const char* Second) {
+  struct stat A, B;
+  return stat(First, &A) == 0 && stat(Second, &B) == 0 && A.st_dev == B.st_dev &&
+         A.st_ino == B.st_ino;
+}
+
+bool PlatformIsStandardOutput(const char* Path) {
+  struct stat A, B;
+  return stat(Path, &A) == 0 && fstat(1, &B) == 0 && A.st_dev == B.st_dev && A.st_ino == B.st_ino;
+}
+
+bool PlatformOutputIsOpen() {
+  int Flags = fcntl(1, F_GETFL);
+  return Flags != -1 && (Flags & O_ACCMODE) != O_RDONLY;
+}
+
+bool PlatformReaderGone(int Error) { return Error == EPIPE; }
 
 std::string PlatformErrorText(int Error) { return strerror(Error); }
 

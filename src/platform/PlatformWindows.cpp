@@ -100,6 +100,41 @@ std::string PlatformHostName() {
   return GetComputerNameA(Name, &Size) ? std::string(Name, Size) : "";
 }
 
+// The volume and file index of an existing file or folder.
+static bool FileIdentity(const char* Path, BY_HANDLE_FILE_INFORMATION* Information) {
+  HANDLE File = CreateFileA(Path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (File == INVALID_HANDLE_VALUE) return false;
+  bool Known = GetFileInformationByHandle(File, Information) != 0;
+  CloseHandle(File);
+  return Known;
+}
+
+bool PlatformSameFile(const char* First, const char* Second) {
+  BY_HANDLE_FILE_INFORMATION A, B;
+  return FileIdentity(First, &A) && FileIdentity(Second, &B) &&
+         A.dwVolumeSerialNumber == B.dwVolumeSerialNumber && A.nFileIndexHigh == B.nFileIndexHigh &&
+         A.nFileIndexLow == B.nFileIndexLow;
+}
+
+bool PlatformIsStandardOutput(const char* Path) {
+  BY_HANDLE_FILE_INFORMATION A, B;
+  return FileIdentity(Path, &A) &&
+         GetFileInformationByHandle(GetStdHandle(STD_OUTPUT_HANDLE), &B) != 0 &&
+         A.dwVolumeSerialNumber == B.dwVolumeSerialNumber && A.nFileIndexHigh == B.nFileIndexHigh &&
+         A.nFileIndexLow == B.nFileIndexLow;
+}
+
+bool PlatformOutputIsOpen() {
+  HANDLE Output = GetStdHandle(STD_OUTPUT_HANDLE);
+  return Output != nullptr && Output != INVALID_HANDLE_VALUE;
+}
+
+// Wine reports a pipe whose reader has gone as not connected.
+bool PlatformReaderGone(int Error) {
+  return Error == ERROR_BROKEN_PIPE || Error == ERROR_NO_DATA || Error == ERROR_PIPE_NOT_CONNECTED;
+}
+
 std::string PlatformErrorText(int Error) {
   char* Text = nullptr;
   DWORD Length = FormatMessageA(

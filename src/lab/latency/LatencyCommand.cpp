@@ -2,7 +2,6 @@
 // operand.
 #include <chrono>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,7 @@ constexpr double ClosingTolerance = 0.05;
 // One measured name.
 struct Figure {
   std::string Name;  // "latency/fdiv/pc24/normal"
+  bool Wanted = false;
   std::string Label = "";
   bool Measured = false;
   FigureParts Parts = {};
@@ -92,34 +92,49 @@ nlohmann::ordered_json JsonEntry(const Figure& Figure, int Index, double TscMhz)
 
 }  // namespace
 
-int RunLatencyCommand(const LabOptions& Options, const std::string& Filter) {
-  std::regex Pattern;
-  try {
-    Pattern = std::regex(Filter.empty() ? "." : Filter);
-  } catch (const std::regex_error&) {
-    Complain("--filter: not a regular expression: " + Filter + " (see x87lab --help)");
-    return 2;
-  }
+int RunLatencyCommand(const LabOptions& Options) {
+  // A row goes by its table name (fdiv/pc24/normal), its figures by their
+  // JSON names (latency/fdiv/pc24/normal, throughput/...).
   std::vector<Item> Items;
+  std::vector<std::string> Listed, Names;
   for (const ChainInstruction& Instruction : ChainInstructions())
     for (int Precision : {24, 53, 64}) {
       if (!Instruction.PrecisionAxis && Precision != 64) continue;
       for (const ChainOperand& Operand : Instruction.Operands) {
         std::string Tail =
             std::string(Instruction.Name) + "/pc" + std::to_string(Precision) + "/" + Operand.Name;
-        Item Next{&Instruction, &Operand, Precision, {"latency/" + Tail}, {"throughput/" + Tail}};
-        if (std::regex_search(Next.Latency.Name, Pattern) ||
-            (ThroughputRoutine(Instruction, Operand) &&
-             std::regex_search(Next.Throughput.Name, Pattern)))
-          Items.push_back(Next);
+        Items.push_back(
+            {&Instruction, &Operand, Precision, {"latency/" + Tail}, {"throughput/" + Tail}});
+        Listed.push_back("latency/" + Tail);
+        Names.insert(Names.end(), {Tail, "latency/" + Tail});
+        if (ThroughputRoutine(Instruction, Operand)) {
+          Listed.push_back("throughput/" + Tail);
+          Names.push_back("throughput/" + Tail);
+        }
       }
     }
-  if (Items.empty()) {
-    Complain("--filter: no measurement matches " + Filter + " (see x87lab --help)");
-    return 2;
+  NameFilter Filter;
+  if (int Code = ReadNameFilter(Options, Names, &Filter)) return Code;
+  std::vector<Item> All = std::move(Items);
+  Items.clear();
+  for (Item& Next : All) {
+    std::string Tail = Next.Latency.Name.substr(8);
+    bool Row = Selects(Filter, Tail);
+    Next.Latency.Wanted = Row || Selects(Filter, Next.Latency.Name);
+    Next.Throughput.Wanted = (Row || Selects(Filter, Next.Throughput.Name)) &&
+                             ThroughputRoutine(*Next.Instruction, *Next.Operand);
+    if (Next.Latency.Wanted || Next.Throughput.Wanted) Items.push_back(Next);
+  }
+  if (Items.empty()) return NothingMatches(Filter, Listed, "latency");
+  if (Options.List) {
+    std::vector<std::string> Shown;
+    for (const Item& Next : Items)
+      for (const Figure* Figure : {&Next.Latency, &Next.Throughput})
+        if (Figure->Wanted) Shown.push_back(Figure->Name);
+    return ListNames(Shown);
   }
   ResultFile Json, Csv;
-  if (!OpenResultFiles(Options, &Json, &Csv)) return 1;
+  if (int Code = OpenResultFiles(Options, &Json, &Csv)) return Code;
   StartLab(Options);
 
   EstimatorRule Rule;
@@ -138,31 +153,34 @@ int RunLatencyCommand(const LabOptions& Options, const std::string& Filter) {
     const ChainInstruction& Instruction = *Next.Instruction;
     const ChainOperand& Operand = *Next.Operand;
 
-    ChainMeasurement Latency =
-        MeasureChain(LatencyRoutine(Instruction, Operand), Operand, Word, Rule);
-    Next.Latency.Measured = true;
-    Next.Latency.Error = Latency.Drift;
-    Next.Latency.Parts.PerLink = Latency.PerLink;
-    Next.Latency.Instructions = uint64_t(Latency.Passes) * ChainLinks;
-    Next.Latency.Label = LatencyMethod(Instruction, Operand);
-    const ChainClosing* Closing = LatencyClosing(Instruction, Operand);
     bool ClosingPlausible = true;
-    if (Closing) {
-      const ChainOperand& On = Closing->Operand ? *Closing->Operand : Operand;
-      std::vector<double>& Seen = ClosingsSeen[std::string(Closing->Name) + "/" + On.Name];
-      ChainMeasurement Closed;
-      for (int Attempt = 0; Attempt < 2; Attempt++) {
-        Closed = MeasureChain(Closing->Routine, On, Word, Rule);
-        double Cycles = Closed.PerLink.PerUnit * Previous.CyclesPerTick;
-        ClosingPlausible = PlausibleBeside(Cycles, Seen, ClosingTolerance);
-        if (ClosingPlausible) break;
+    if (Next.Latency.Wanted) {
+      ChainMeasurement Latency =
+          MeasureChain(LatencyRoutine(Instruction, Operand), Operand, Word, Rule);
+      Next.Latency.Measured = true;
+      Next.Latency.Error = Latency.Drift;
+      Next.Latency.Parts.PerLink = Latency.PerLink;
+      Next.Latency.Instructions = uint64_t(Latency.Passes) * ChainLinks;
+      Next.Latency.Label = LatencyMethod(Instruction, Operand);
+      const ChainClosing* Closing = LatencyClosing(Instruction, Operand);
+      if (Closing) {
+        const ChainOperand& On = Closing->Operand ? *Closing->Operand : Operand;
+        std::vector<double>& Seen = ClosingsSeen[std::string(Closing->Name) + "/" + On.Name];
+        ChainMeasurement Closed;
+        for (int Attempt = 0; Attempt < 2; Attempt++) {
+          Closed = MeasureChain(Closing->Routine, On, Word, Rule);
+          double Cycles = Closed.PerLink.PerUnit * Previous.CyclesPerTick;
+          ClosingPlausible = PlausibleBeside(Cycles, Seen, ClosingTolerance);
+          if (ClosingPlausible) break;
+        }
+        if (!Closed.Drift.empty()) Next.Latency.Error = "its closing: " + Closed.Drift;
+        if (ClosingPlausible) Seen.push_back(Closed.PerLink.PerUnit * Previous.CyclesPerTick);
+        Next.Latency.Parts.Closings.push_back({Closed.PerLink, 0, Instruction.ClosingCount});
+        if (Operand.Closing) Next.Latency.Parts.Closings.back().Count = 1;
       }
-      if (!Closed.Drift.empty()) Next.Latency.Error = "its closing: " + Closed.Drift;
-      if (ClosingPlausible) Seen.push_back(Closed.PerLink.PerUnit * Previous.CyclesPerTick);
-      Next.Latency.Parts.Closings.push_back({Closed.PerLink, 0, Instruction.ClosingCount});
-      if (Operand.Closing) Next.Latency.Parts.Closings.back().Count = 1;
     }
-    if (ChainRoutine Routine = ThroughputRoutine(Instruction, Operand)) {
+    ChainRoutine Routine = ThroughputRoutine(Instruction, Operand);
+    if (Routine && Next.Throughput.Wanted) {
       int PerLink = ThroughputPerLink(Instruction, Operand);
       ChainMeasurement Throughput = MeasureChain(Routine, Operand, Word, Rule);
       Next.Throughput.Measured = true;
@@ -217,7 +235,7 @@ int RunLatencyCommand(const LabOptions& Options, const std::string& Filter) {
   Results["context"]["cycles_per_tick_median"] = Spread.Median;
   Results["context"]["cycles_per_tick_maximum"] = Spread.Maximum;
   Results["context"]["calibrations"] = Calibrations.size();
-  std::string CsvText = "name,ticks,cycles,settled\n";
+  std::string CsvText = CsvHeader;
   int Errors = 0, Unsettled = 0, Index = 0;
   std::string Notes;
   for (const Item& Next : Items) {
@@ -226,13 +244,10 @@ int RunLatencyCommand(const LabOptions& Options, const std::string& Filter) {
             Column(Shown(Next.Throughput, false), 12) + "\n";
     for (const Figure* Figure : {&Next.Latency, &Next.Throughput}) {
       if (!Figure->Measured) continue;
-      // Every figure in the table is explained under it; only those the
-      // filter names go into the result files.
       if (Figure->Error.empty() && !Figure->Value.Settled) {
         Unsettled++;
         Notes += "  * " + Figure->Name + ": " + Figure->Value.Unsettled + "\n";
       }
-      if (!std::regex_search(Figure->Name, Pattern)) continue;
       if (!Figure->Error.empty()) {
         Errors++;
         Notes += "  error: " + Figure->Name + ": " + Figure->Error + "\n";
@@ -244,8 +259,8 @@ int RunLatencyCommand(const LabOptions& Options, const std::string& Filter) {
         continue;
       }
       Results["benchmarks"].push_back(JsonEntry(*Figure, Index++, TscMhz));
-      CsvText += Figure->Name + "," + Fixed(Figure->Value.Ticks, 4) + "," +
-                 Fixed(Figure->Value.Cycles, 4) + "," + (Figure->Value.Settled ? "1" : "0") + "\n";
+      // One estimate per figure: its line is repetition 0.
+      CsvText += CsvLines(Figure->Name, {Figure->Value.Ticks}, {Figure->Value.Cycles});
     }
   }
   if (Unsettled > 0)
