@@ -234,6 +234,18 @@ class Charts(unittest.TestCase):
                 self.assertAlmostEqual(left, one, delta=0.5)
                 self.assertGreater(right, one)
 
+    def test_a_brand_string_names_the_processor_where_the_result_has_one(self):
+        with open(self.cells) as stream:
+            results = json.load(stream)
+        results["context"].update(cpu_brand="  AMD EPYC 7B13 64-Core Processor  ", hypervisor=True)
+        source = self.out("branded.json")
+        with open(source, "w") as stream:
+            json.dump(results, stream)
+        tree = self.draw_svg(["cells", source], iteration_names(self.cells, "cells/"))
+        title = " ".join(texts(tree))
+        self.assertIn("AMD EPYC 7B13 64-Core Processor, i386 build, under a hypervisor", title)
+        self.assertNotIn("AuthenticAMD", title)
+
     def test_the_default_output_lies_beside_the_first_result(self):
         source = self.out("result.json")
         with open(self.cells) as stream, open(source, "w") as copy:
