@@ -329,6 +329,14 @@ class Charts(unittest.TestCase):
             self.assertTrue(stat.S_ISCHR(os.stat("/dev/full").st_mode))
             self.assertOneLineError(plot("--help", stdout=full), 1, "cannot write to standard output")
         self.assertEqual(sorted(os.listdir(self.folder.name)), ["chart.png"])
+        # A result named again, in other words, as the chart's file.
+        result = self.out("result.json")
+        with open(self.cells, "rb") as stream, open(result, "wb") as copy:
+            copy.write(stream.read())
+        self.assertOneLineError(plot("compare", self.emulated, result, "--output",
+                                     os.path.join(self.folder.name, ".", "result.json")), 2, "is one of the results")
+        with open(self.cells, "rb") as stream, open(result, "rb") as copy:
+            self.assertEqual(copy.read(), stream.read())
 
     def test_each_kind_has_its_own_help(self):
         for kind, words in [("cells", "two panels"), ("latency", "colour scale"), ("compare", "logarithmic axis")]:
