@@ -49,6 +49,8 @@ class Installed(unittest.TestCase):
                 self.assertTrue(os.path.isfile(self.path(name)), name)
         for program in ("x87bench", "x87lab", "x87lab-plot"):
             self.assertTrue(os.access(self.path("bin", program), os.X_OK), program)
+        # The lintian overrides are the Debian package's (tests/check-package), not a plain install's.
+        self.assertFalse(os.path.exists(self.path("share", "lintian")))
 
     def test_x87bench_runs_from_the_prefix(self):
         # Elsewhere than the build tree, so that nothing is found through it.

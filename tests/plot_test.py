@@ -1,28 +1,34 @@
 #!/usr/bin/python3
 """x87lab-plot drawn from recorded results with matplotlib's Agg backend:
-each kind of chart as PNG and SVG, every item of the result in it, and a
-clear error for input that is not an x87lab result.
+each kind of chart as PNG and SVG, read back from the SVG's elements (its
+items, titles, axis scales, colour bar, label sizes) and from the PNG's
+pixels (the contrast of the heatmap's figures); and every error a single
+line with exit code 1 or 2.
 
 Arguments: the chart tool, then the folder of recorded results.
 """
 
 import json
+import math
 import os
 import re
+import stat
 import struct
 import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree as ElementTree
 import zlib
 
 TOOL = None
 FIXTURES = None
+SVG = "{http://www.w3.org/2000/svg}"
 
 
-def plot(*args):
+def plot(*args, stdout=subprocess.PIPE):
     return subprocess.run([sys.executable, TOOL] + list(args), stdin=subprocess.DEVNULL,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+                          stdout=stdout, stderr=subprocess.PIPE, timeout=300)
 
 
 def iteration_names(path, prefix):
@@ -51,14 +57,58 @@ def png_size(path):
     return size
 
 
-def svg_items(path):
-    """The titles' text and the ids of the drawn items."""
+def svg_tree(path):
     with open(path) as stream:
         svg = stream.read()
-    assert svg.lstrip().startswith("<?xml") and "<svg" in svg and svg.rstrip().endswith("</svg>")
-    texts = " ".join(re.findall(r"<text[^>]*>([^<]*)</text>", svg))
-    ids = set(re.findall(r'<g id="([^"]*/[^"]*)"', svg))
-    return texts, ids
+    assert svg.lstrip().startswith("<?xml") and svg.rstrip().endswith("</svg>")
+    return ElementTree.fromstring(svg)
+
+
+def group(tree, gid):
+    found = [element for element in tree.iter(SVG + "g") if element.get("id") == gid]
+    assert len(found) == 1, "%d groups named %r" % (len(found), gid)
+    return found[0]
+
+
+def texts(element):
+    return [text.text for text in element.iter(SVG + "text") if text.text]
+
+
+def item_ids(tree):
+    return {element.get("id") for element in tree.iter(SVG + "g") if "/" in (element.get("id") or "")}
+
+
+def font_sizes(tree):
+    return {(text.text, float(re.search(r"font: (?:\d+ )?([0-9.]+)px", text.get("style")).group(1)))
+            for text in tree.iter(SVG + "text")}
+
+
+def text_position(text):
+    if text.get("x") is not None:
+        return float(text.get("x")), float(text.get("y"))
+    x, y = re.search(r"translate\(([-0-9.e]+) ([-0-9.e]+)\)", text.get("transform")).groups()
+    return float(x), float(y)
+
+
+def tick_labels(axes, axis):
+    """(label, position along the axis) of an axes' labelled ticks: the
+    position of the tick mark itself, not of its text."""
+    labels = []
+    for tick in axes.iter(SVG + "g"):
+        if not re.fullmatch(axis + r"tick_\d+", tick.get("id") or ""):
+            continue
+        words = texts(tick)
+        if not words:
+            continue
+        mark = next(tick.iter(SVG + "use"))
+        labels.append((words[0], float(mark.get("x" if axis == "x" else "y"))))
+    return labels
+
+
+def path_box(element):
+    numbers = [float(n) for n in re.findall(r"[-0-9.]+(?:e[-+]?\d+)?", element.get("d"))]
+    xs, ys = numbers[0::2], numbers[1::2]
+    return min(xs), min(ys), max(xs), max(ys)
 
 
 class Charts(unittest.TestCase):
@@ -80,30 +130,121 @@ class Charts(unittest.TestCase):
         self.assertEqual(result.stdout.decode(), "x87lab-plot: wrote %s (%d items)\n" % (output, items))
         self.assertEqual(result.stderr, b"")
 
-    def test_each_kind_as_png_and_svg_with_its_title_and_items(self):
-        cells = iteration_names(self.cells, "cells/")
-        latency = iteration_names(self.latency, "latency/")
-        shared = cells & iteration_names(self.emulated, "cells/")
-        self.assertEqual(len(cells), 27)
-        cases = [
-            (["cells", self.cells], "x87lab cells: median, minimum to maximum", cells),
-            (["latency", self.latency], "x87lab latency: core cycles", latency),
-            (["compare", self.cells, self.emulated], "x87lab comparison: 27 items against cells.json",
-             {"1:" + name for name in shared}),
-        ]
-        for arguments, title, items in cases:
+    def draw_svg(self, arguments, items):
+        svg = self.out(arguments[0] + ".svg")
+        self.draw(arguments + ["--svg"], svg, len(items))
+        tree = svg_tree(svg)
+        self.assertEqual(item_ids(tree), items)
+        small = {label for label, size in font_sizes(tree) if size < 8}
+        self.assertEqual(small, set(), "text below 8 pt")
+        return tree
+
+    def assertLogarithmic(self, labels):
+        """Labels at more places than the powers of ten, each where log10
+        of its value puts it."""
+        values = [(float(label.replace("\u2212", "-")), position) for label, position in labels]
+        self.assertGreaterEqual(len(values), 4, labels)
+        self.assertTrue(any(abs(math.log10(v) - round(math.log10(v))) > 0.1 for v, _ in values), labels)
+        (v0, p0), (v1, p1) = min(values), max(values)
+        scale = (p1 - p0) / (math.log10(v1) - math.log10(v0))
+        for value, position in values:
+            self.assertAlmostEqual(position, p0 + scale * (math.log10(value) - math.log10(v0)), delta=0.5,
+                                   msg="%g is not where a logarithmic axis puts it: %s" % (value, labels))
+
+    def test_each_kind_as_png_with_its_items(self):
+        for arguments, items in [(["cells", self.cells], 27), (["latency", self.latency], 96),
+                                 (["compare", self.cells, self.emulated], 27)]:
             with self.subTest(kind=arguments[0]):
                 png = self.out(arguments[0] + ".png")
-                self.draw(arguments, png, len(items))
+                self.draw(arguments, png, items)
                 width, height = png_size(png)
                 self.assertGreater(width, 300)
                 self.assertGreater(height, 200)
 
-                svg = self.out(arguments[0] + ".svg")
-                self.draw(arguments + ["--svg"], svg, len(items))
-                texts, ids = svg_items(svg)
-                self.assertIn(title, texts)
-                self.assertEqual(ids, items)
+    def test_cells_in_two_panels_named_by_what_each_row_computes(self):
+        cells = iteration_names(self.cells, "cells/")
+        self.assertEqual(len(cells), 27)
+        tree = self.draw_svg(["cells", self.cells], cells)
+        title = " ".join(texts(tree))
+        self.assertIn("x87lab cells: median core cycles per pass, minimum to maximum", title)
+        self.assertIn("AuthenticAMD.A10F11, i386 build", title)
+        work = {1: "add", 2: "add", 3: "multiply", 4: "divide", 5: "square root", 6: "sin", 7: "arctan",
+                8: "exp", 9: "ln"}
+        for rows in (range(1, 6), range(6, 10)):
+            panel = group(tree, "rows %d-%d" % (rows[0], rows[-1]))
+            with self.subTest(rows=rows):
+                labels = texts(panel)
+                for row in rows:
+                    self.assertIn("row %d" % row, labels)
+                    self.assertIn(work[row], labels)
+                # Its own scale: the panel's tallest bar fills most of it.
+                background = next(g for g in panel if (g.get("id") or "").startswith("patch"))
+                area = path_box(next(background.iter(SVG + "path")))
+                bars = [path_box(next(group(panel, "cells/row%d/%s" % (row, kind)).iter(SVG + "path")))
+                        for row in rows for kind in ("single", "double", "extended")]
+                tallest = max(bottom - top for _, top, _, bottom in bars)
+                self.assertGreater(tallest / (area[3] - area[1]), 0.6)
+
+    def test_latency_on_a_logarithmic_colour_scale_with_legible_figures(self):
+        figures = iteration_names(self.latency, "latency/") | iteration_names(self.latency, "throughput/")
+        tree = self.draw_svg(["latency", self.latency], figures)
+        title = " ".join(texts(tree))
+        self.assertIn("x87lab latency and throughput: core cycles", title)
+        self.assertIn("AuthenticAMD.A10F11, x86-64 build", title)
+        bar = group(tree, "colour bar")
+        self.assertIn("core cycles per instruction", texts(bar))
+        self.assertLogarithmic(tick_labels(bar, "y"))
+        self.assertIn("fdiv normal", texts(group(tree, "heatmap")))
+
+        # Each figure against the pixels of its own cell, in the PNG of the
+        # same chart: a contrast ratio that reads (WCAG asks 4.5).
+        png = self.out("latency.png")
+        self.draw(["latency", self.latency], png, len(figures))
+        import matplotlib.image
+        pixels = matplotlib.image.imread(png)
+        width = float(tree.get("width").rstrip("pt"))
+        scale = pixels.shape[1] / width
+        self.assertAlmostEqual(pixels.shape[0] / float(tree.get("height").rstrip("pt")), scale, delta=0.02)
+        for name in figures:
+            text = next(group(tree, name).iter(SVG + "text"))
+            x, y = text_position(text)
+            fill = re.search(r"fill: (#[0-9a-f]{6})", text.get("style"))
+            ink = tuple(int(fill.group(1)[i:i + 2], 16) / 255 for i in (1, 3, 5)) if fill else (0, 0, 0)
+            # Beside the text, inside its cell.
+            cell = pixels[int((y - 3) * scale), int((x + 20) * scale)][:3]
+            lighter, darker = sorted([relative_luminance(ink), relative_luminance(cell)], reverse=True)
+            with self.subTest(name=name, figure=text.text):
+                self.assertGreaterEqual((lighter + 0.05) / (darker + 0.05), 4.5)
+
+    def test_compare_from_one_on_a_logarithmic_axis_named_by_processor(self):
+        shared = iteration_names(self.cells, "cells/") & iteration_names(self.emulated, "cells/")
+        tree = self.draw_svg(["compare", self.cells, self.emulated], {"1:" + name for name in shared})
+        title = " ".join(texts(tree))
+        self.assertIn("x87lab comparison: 27 items against", title)
+        self.assertIn("AuthenticAMD.A10F11, i386 build", title)
+        self.assertIn("AuthenticAMD.00663, i386 build", title)
+        axes = group(tree, "ratios")
+        labels = tick_labels(axes, "x")
+        self.assertLogarithmic(labels)
+        one = dict(labels)["1"]
+        for name in shared:
+            left, _, right, _ = path_box(next(group(axes, "1:" + name).iter(SVG + "path")))
+            with self.subTest(name=name):
+                # Every bar grows from 1 (here the emulator is slower: to the right).
+                self.assertAlmostEqual(left, one, delta=0.5)
+                self.assertGreater(right, one)
+
+    def test_a_brand_string_names_the_processor_where_the_result_has_one(self):
+        with open(self.cells) as stream:
+            results = json.load(stream)
+        results["context"].update(cpu_brand="  AMD EPYC 7B13 64-Core Processor  ", hypervisor=True)
+        source = self.out("branded.json")
+        with open(source, "w") as stream:
+            json.dump(results, stream)
+        tree = self.draw_svg(["cells", source], iteration_names(self.cells, "cells/"))
+        title = " ".join(texts(tree))
+        self.assertIn("AMD EPYC 7B13 64-Core Processor, i386 build, under a hypervisor", title)
+        self.assertNotIn("AuthenticAMD", title)
 
     def test_the_default_output_lies_beside_the_first_result(self):
         source = self.out("result.json")
@@ -113,19 +254,45 @@ class Charts(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         png_size(self.out("x87lab-cells.png"))
 
+    def test_a_chart_goes_through_a_symlink_and_never_replaces_a_device(self):
+        target = self.out("target.png")
+        with open(target, "w") as stream:
+            stream.write("old")
+        link = self.out("link.png")
+        os.symlink(target, link)
+        for output in (link, "/dev/null"):
+            with self.subTest(output=output):
+                result = plot("cells", self.cells, "--output", output)
+                self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(os.path.islink(link))
+        png_size(target)
+        self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode))
+
+    def assertOneLineError(self, result, code, message):
+        error = result.stderr.decode()
+        self.assertEqual(result.returncode, code, error)
+        self.assertNotIn("Traceback", error)
+        self.assertRegex(error, r"\Ax87lab-plot: [^\n]*\n\Z")
+        self.assertIn(message, error)
+
     def test_input_that_is_not_a_result_is_an_error_with_exit_1(self):
         verify = {"context": {"x87lab_version": "0.2.0"}, "checks": [], "summary": {}}
         broken_entry = {"context": {"x87lab_version": "0.2.0"},
                         "benchmarks": [{"run_name": "cells/row1/single", "run_type": "iteration"}]}
         broken_name = {"context": {"x87lab_version": "0.2.0"},
                        "benchmarks": [{"run_name": "latency/fadd", "run_type": "iteration", "cycles": 3.0}]}
+        not_finite = {"context": {"x87lab_version": "0.2.0"},
+                      "benchmarks": [{"run_name": "cells/row1/single", "run_type": "iteration", "cycles": "NaN"}]}
         cases = [
             ("empty", b"", "cells", "cannot be read as JSON"),
             ("text", b"row1 7.39\n", "cells", "cannot be read as JSON"),
+            ("binary", b"\xff\xfe\x00", "cells", "cannot be read as JSON"),
+            ("nested", b"[" * 200000, "cells", "cannot be read as JSON"),
             ("list", b"[1, 2]", "cells", "is not an x87lab"),
             ("google", json.dumps({"context": {}, "benchmarks": []}).encode(), "cells", "is not an x87lab"),
-            ("verify", json.dumps(verify).encode(), "cells", "is not an x87lab"),
+            ("verify", json.dumps(verify).encode(), "cells", "is a verify result: nothing to plot"),
             ("entry", json.dumps(broken_entry).encode(), "cells", "without a name or a number of cycles"),
+            ("nan", json.dumps(not_finite).replace('"NaN"', "NaN").encode(), "cells", "a number of cycles"),
             ("name", json.dumps(broken_name).encode(), "latency", "is not a latency name"),
         ]
         for label, content, kind, message in cases:
@@ -134,27 +301,63 @@ class Charts(unittest.TestCase):
                 with open(path, "wb") as stream:
                     stream.write(content)
                 output = self.out(label + ".png")
-                result = plot(kind, path, "--output", output)
-                self.assertEqual(result.returncode, 1, result.stderr)
-                self.assertIn(message, result.stderr.decode())
-                self.assertTrue(result.stderr.startswith(b"x87lab-plot: "), result.stderr)
-                self.assertNotIn(b"Traceback", result.stderr)
+                self.assertOneLineError(plot(kind, path, "--output", output), 1, message)
                 self.assertFalse(os.path.exists(output))
-        # Results of the wrong kind for the chart.
+        # Results of the wrong kind for the chart, or none at all.
         for arguments, message in [(["latency", self.cells], "no latency figures"),
                                    (["cells", self.latency], "no cells"),
                                    (["compare", self.cells, self.latency], "share no item"),
-                                   (["cells", self.out("missing.json")], "missing.json")]:
+                                   (["cells", self.out("missing.json")], "missing.json"),
+                                   (["cells", self.folder.name], "Is a directory")]:
             with self.subTest(arguments=arguments):
-                result = plot(*(arguments + ["--output", self.out("wrong.png")]))
-                self.assertEqual(result.returncode, 1, result.stderr)
-                self.assertIn(message, result.stderr.decode())
+                self.assertOneLineError(plot(*(arguments + ["--output", self.out("wrong.png")])), 1, message)
                 self.assertFalse(os.path.exists(self.out("wrong.png")))
 
+    def test_outputs_that_cannot_be_written_are_one_line_errors(self):
+        with open("/dev/full", "wb") as full:
+            cases = [
+                (["--output", "/dev/full"], None, 1, "cannot write /dev/full: No space left on device"),
+                (["--output", self.folder.name], None, 2, "is a folder"),
+                (["--output", self.out("missing/chart.png")], None, 1, "no such folder"),
+                (["--output", ""], None, 2, "an empty name"),
+                (["--output", self.out("chart.png")], full, 1, "cannot write to standard output"),
+            ]
+            for arguments, stdout, code, message in cases:
+                with self.subTest(arguments=arguments, stdout=stdout):
+                    result = plot("cells", self.cells, *arguments, stdout=stdout or subprocess.PIPE)
+                    self.assertOneLineError(result, code, message)
+            self.assertTrue(stat.S_ISCHR(os.stat("/dev/full").st_mode))
+            self.assertOneLineError(plot("--help", stdout=full), 1, "cannot write to standard output")
+        self.assertEqual(sorted(os.listdir(self.folder.name)), ["chart.png"])
+        # A result named again, in other words, as the chart's file.
+        result = self.out("result.json")
+        with open(self.cells, "rb") as stream, open(result, "wb") as copy:
+            copy.write(stream.read())
+        self.assertOneLineError(plot("compare", self.emulated, result, "--output",
+                                     os.path.join(self.folder.name, ".", "result.json")), 2, "is one of the results")
+        with open(self.cells, "rb") as stream, open(result, "rb") as copy:
+            self.assertEqual(copy.read(), stream.read())
+
+    def test_each_kind_has_its_own_help(self):
+        for kind, words in [("cells", "two panels"), ("latency", "colour scale"), ("compare", "logarithmic axis")]:
+            with self.subTest(kind=kind):
+                result = plot(kind, "--help")
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertTrue(result.stdout.startswith(("usage: x87lab-plot %s " % kind).encode()))
+                self.assertIn(words, " ".join(result.stdout.decode().split()))
+                self.assertIn(b"exit codes", result.stdout)
+
     def test_usage_errors_exit_2(self):
-        for arguments in [[], ["pie", self.cells], ["compare", self.cells], ["cells", self.cells, self.cells]]:
+        for arguments in [[], ["pie", self.cells], ["compare", self.cells], ["cells", self.cells, self.cells],
+                          ["cells", self.cells, "--bogus"]]:
             with self.subTest(arguments=arguments):
-                self.assertEqual(plot(*arguments).returncode, 2)
+                self.assertOneLineError(plot(*arguments), 2, "")
+
+
+def relative_luminance(colour):
+    def linear(channel):
+        return channel / 12.92 if channel <= 0.04045 else ((channel + 0.055) / 1.055) ** 2.4
+    return 0.2126 * linear(colour[0]) + 0.7152 * linear(colour[1]) + 0.0722 * linear(colour[2])
 
 
 if __name__ == "__main__":
