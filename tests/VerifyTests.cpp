@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "lab/Verify.h"
+#include "lab/verify/Verify.h"
 
 namespace {
 

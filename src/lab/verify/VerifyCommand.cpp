@@ -10,7 +10,7 @@
 #include "lab/Cells.h"
 #include "lab/Commands.h"
 #include "lab/Output.h"
-#include "lab/Verify.h"
+#include "lab/verify/Verify.h"
 #include "rows/AlignedBlock.h"
 #include "rows/KernelModel.h"
 #include "rows/Precision.h"

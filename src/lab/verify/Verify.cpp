@@ -1,4 +1,4 @@
-#include "lab/Verify.h"
+#include "lab/verify/Verify.h"
 
 #include <cmath>
 #include <cstddef>
