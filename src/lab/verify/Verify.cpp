@@ -19,7 +19,8 @@ X87LAB_VERIFY_ROUTINES(X87LAB_DECLARE)
 #undef X87LAB_DECLARE
 
 static_assert(offsetof(VerifyFrame, Result) == 32 && offsetof(VerifyFrame, ControlWord) == 64 &&
-                  offsetof(VerifyFrame, Status) == 66 && offsetof(VerifyFrame, Save) == 80,
+                  offsetof(VerifyFrame, Status) == 66 && offsetof(VerifyFrame, Save) == 80 &&
+                  offsetof(VerifyFrame, Env) == 192,
               "the frame's offsets are VerifyOps.S's");
 
 const std::vector<VerifyCase>& VerifyCases() {
@@ -103,7 +104,10 @@ VerifyOutcome RunVerifyCase(const VerifyCase& Case) {
   Store(Frame.B, Case.B);
   Frame.ControlWord = Case.ControlWord;
   Case.Routine(&Frame);
-  return JudgeVerifyCase(Case, Load(Frame.Result), Load(Frame.Result2), Frame.Status);
+  uint16_t Status, Tag;
+  memcpy(&Status, Frame.Env + 4, 2);
+  memcpy(&Tag, Frame.Env + 8, 2);
+  return JudgeVerifyCase(Case, Load(Frame.Result), Load(Frame.Result2), Status, Tag);
 }
 
 double UlpsBetween(Extended80 Value, Extended80 Reference) {
@@ -133,10 +137,27 @@ double UlpsBetween(Extended80 Value, Extended80 Reference) {
   return Negative ? -Distance : Distance;
 }
 
+StatusExpectation ExpectedStatus(const VerifyCase& Case, Extended80 Got, Extended80 Got2) {
+  if (!Case.C1FromResult) return {Case.StatusMask, Case.StatusExpected};
+  // FPTAN's 1.0 is exact: its tangent, second, is the rounded result.
+  bool Second = Case.HasSecond;
+  Extended80 Value = Second ? Got2 : Got, Reference = Second ? Case.Expected2 : Case.Expected;
+  double Above = UlpsBetween(Value, Reference) - (Second ? Case.Residual2 : Case.Residual);
+  // C1 reports the rounding of the processor's own approximation: within
+  // its error of the exact value, that may lie on the result's other side
+  // (seen on the development machine up to about 0.05 ulp away).
+  if (std::fabs(Above) < 0.125) return {Case.StatusMask, Case.StatusExpected};
+  bool Negative = Reference.SignExponent & 0x8000;
+  bool Up = Negative ? Above < 0 : Above > 0;
+  return {uint16_t(Case.StatusMask | StatusC1),
+          uint16_t(Case.StatusExpected | (Up ? StatusC1 : 0))};
+}
+
 VerifyOutcome JudgeVerifyCase(const VerifyCase& Case, Extended80 Got, Extended80 Got2,
-                              uint16_t Status) {
-  VerifyOutcome Outcome{Got, Got2, Status, 0, VerifyOutcome::Pass};
-  bool StatusHolds = (Status & Case.StatusMask) == Case.StatusExpected;
+                              uint16_t Status, uint16_t Tag) {
+  VerifyOutcome Outcome{Got, Got2, Status, Tag, 0, VerifyOutcome::Pass};
+  StatusExpectation Expected = ExpectedStatus(Case, Got, Got2);
+  bool StatusHolds = ((Status ^ Expected.Value) & Expected.Mask) == 0 && Tag == Case.TagExpected;
   bool Holds = StatusHolds;
   switch (Case.Check) {
     case CheckExact:

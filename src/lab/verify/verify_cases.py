@@ -10,6 +10,15 @@ where 2^-16445 + 2^-16445 gives 0 under precision 24), precision control
 rounding the significand once to 24, 53 or 64 bits, and the four rounding
 modes. Every exception is masked.
 
+The status word is expected whole after every case: the condition codes,
+the six flags, SF, ES and TOP, less the bits the processor makers leave
+undefined for the instruction (UNDEFINED below); and the tag word, from
+what the stack holds afterwards. The flags as the development machine
+shows them: PE for an inexact result, C1 when its magnitude was rounded up,
+UE when it is tiny after rounding (at the precision, with the exponent
+unbounded) and inexact, OE with PE past the largest finite value, DE for a
+denormal operand, IE and ZE as the manuals tabulate.
+
 Usage: verify_cases.py OUTPUT
 """
 
@@ -29,9 +38,51 @@ REFERENCE = gmpy2.context(precision=400, emin=-40000, emax=40000)
 # Exact unless a computation asks for rounding (the module's callers too).
 gmpy2.set_context(EXACT)
 
-# Status bits: C0, C1, C2, C3 and the flags the special cases are about.
-IE, DE, ZE = 0x0001, 0x0002, 0x0004
+IE, DE, ZE, OE, UE, PE, SF, ES = 0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020, 0x0040, 0x0080
 C0, C1, C2, C3 = 0x0100, 0x0200, 0x0400, 0x4000
+SMALLEST_NORMAL_EXPONENT = -16382
+
+# Condition codes the makers leave undefined (Intel SDM vol. 2, "FPU Flags
+# Affected"; AMD APM vol. 5, the instruction's flag table), with the reason.
+# The routine's first instruction is the one judged; a load or store
+# routine's stack moves around it are not.
+UNDEFINED = {
+    "Fadd": (C0 | C2 | C3, "arithmetic: only C1 (rounding up) is defined"),
+    "Fsub": (C0 | C2 | C3, "arithmetic: only C1 (rounding up) is defined"),
+    "Fsubr": (C0 | C2 | C3, "arithmetic: only C1 (rounding up) is defined"),
+    "Fmul": (C0 | C2 | C3, "arithmetic: only C1 (rounding up) is defined"),
+    "Fdiv": (C0 | C2 | C3, "arithmetic: only C1 (rounding up) is defined"),
+    "Fdivr": (C0 | C2 | C3, "arithmetic: only C1 (rounding up) is defined"),
+    "Fsqrt": (C0 | C2 | C3, "arithmetic: only C1 (rounding up) is defined"),
+    "Faddp": (C0 | C2 | C3, "arithmetic: only C1 (rounding up) is defined"),
+    "Fsin": (C0 | C3, "C0 and C3 undefined; C1 also when C2 reports the operand out of range"),
+    "Fcos": (C0 | C3, "C0 and C3 undefined; C1 also when C2 reports the operand out of range"),
+    "Fsincos": (C0 | C3, "C0 and C3 undefined; C1 also when C2 reports the operand out of range"),
+    "Fptan": (C0 | C3, "C0 and C3 undefined; C1 also when C2 reports the operand out of range"),
+    "Fpatan": (C0 | C2 | C3, "only C1 (rounding up) is defined"),
+    "F2xm1": (C0 | C2 | C3, "only C1 (rounding up) is defined"),
+    "Fyl2x": (C0 | C2 | C3, "only C1 (rounding up) is defined"),
+    "Fyl2xp1": (C0 | C2 | C3, "only C1 (rounding up) is defined"),
+    "Fscale": (C0 | C2 | C3, "only C1 (rounding up) is defined"),
+    "Frndint": (C0 | C2 | C3, "only C1 (rounding up) is defined"),
+    "Fxtract": (C0 | C2 | C3, "only C1 (stack fault) is defined"),
+    "Fprem": (0, "C0, C3, C1 are the quotient's Q2, Q1, Q0 once complete; undefined while C2 says partial"),
+    "Fprem1": (0, "C0, C3, C1 are the quotient's Q2, Q1, Q0 once complete; undefined while C2 says partial"),
+    "FldM64": (C0 | C2 | C3, "loads define C1 (stack overflow) only"),
+    "FildM64": (C0 | C2 | C3, "loads define C1 (stack overflow) only"),
+    "FstM32": (C0 | C2 | C3, "stores define C1 (rounding up) only"),
+    "FstM64": (C0 | C2 | C3, "stores define C1 (rounding up) only"),
+}
+# Where C2 reports an incomplete operation, these become undefined too.
+UNDEFINED_WHEN_C2 = {"Fsin": C1, "Fcos": C1, "Fsincos": C1, "Fptan": C1, "Fprem": C0 | C1 | C3,
+                     "Fprem1": C0 | C1 | C3}
+
+
+def compared_bits(op, status):
+    mask = UNDEFINED[op][0]
+    if status & C2:
+        mask |= UNDEFINED_WHEN_C2.get(op, 0)
+    return 0xFFFF & ~mask
 
 
 def control_word(pc, rc):
@@ -61,6 +112,35 @@ class Ext:
 
     def hex(self):
         return "%04x%016x" % (self.se, self.m)
+
+
+def is_nan(e):
+    return e.se & 0x7FFF == 0x7FFF and e.m & ((1 << 63) - 1) != 0
+
+
+def is_snan(e):
+    return is_nan(e) and not e.m & (1 << 62)
+
+
+def is_inf(e):
+    return e.se & 0x7FFF == 0x7FFF and e.m == 1 << 63
+
+
+def is_zero(e):
+    return e.se & 0x7FFF == 0 and e.m == 0
+
+
+def is_denormal(e):
+    return e.se & 0x7FFF == 0 and e.m != 0
+
+
+def tag(e):
+    """The tag the x87 gives a register holding e: valid, zero, special."""
+    if is_zero(e):
+        return 1
+    if e.se & 0x7FFF in (0, 0x7FFF) or not e.m >> 63:
+        return 2
+    return 0
 
 
 def ext(x):
@@ -116,14 +196,49 @@ CASES = []
 
 
 CHECKS = {"exact": "CheckExact", "ulp": "CheckUlp", "ulpinfo": "CheckUlpInfo", "status": "CheckStatus"}
+# Routines whose stack ends one lower or one higher than it began.
+POPS = ("Faddp", "Fpatan", "Fyl2x", "Fyl2xp1")
+PUSHES = ("Fsincos", "Fptan", "Fxtract")
+STORES = ("FstM32", "FstM64")
 
 
-def case(group, name, op, cw, a, b=None, expected=None, expected2=None, mask=0, status=0, check="exact",
-         residual=0.0, residual2=0.0):
-    """One case; expected2 is the second result (ST(1)) where one is checked."""
-    CASES.append('{"%s", "%s", Verify%s, 0x%04X, %r, %r, %r, %r, %s, 0x%04X, 0x%04X, %s, %.17g, %.17g},'
-                 % (group, name, op, cw, a, b or Ext(0, 0), expected or Ext(0, 0), expected2 or Ext(0, 0),
-                    "true" if expected2 else "false", mask, status, CHECKS[check], residual, residual2))
+def stack_after(op, a, b, expected, expected2):
+    """What the stack holds when the status is taken, ST(0) first."""
+    if op in POPS:
+        return [expected]
+    if op in PUSHES:
+        return [expected, expected2, b]
+    if op in STORES:  # taken before the stored value is loaded back
+        return [a, b]
+    return [expected, b]
+
+
+def case(group, name, op, cw, a, b=None, expected=None, expected2=None, status=0, check="exact",
+         residual=0.0, residual2=0.0, stack=None, ignore=0, c1_from_result=False):
+    """One case; expected2 is the second result (ST(1)) where one is checked.
+    status holds the flags and condition codes (TOP follows from the stack);
+    ignore the bits not judged beyond the instruction's undefined ones;
+    c1_from_result: C1 judged against the direction of the result given."""
+    b = b or Ext(0, 0)
+    if stack is None:
+        stack = stack_after(op, a, b, expected or Ext(0, 0), expected2 or Ext(0, 0))
+    top = (8 - len(stack)) & 7
+    tags = 0xFFFF
+    for index, value in enumerate(stack):
+        place = 2 * ((top + index) & 7)
+        tags = tags & ~(3 << place) | tag(value) << place
+    status |= top << 11
+    mask = compared_bits(op, status) & ~ignore & ~(C1 if c1_from_result else 0)
+    CASES.append(dict(group=group, name=name, op=op, cw=cw, a=a, b=b, expected=expected or Ext(0, 0),
+                      expected2=expected2, status=status & mask, mask=mask, tags=tags, check=check,
+                      residual=residual, residual2=residual2, c1_from_result=c1_from_result))
+
+
+def row(c):
+    return ('{"%s", "%s", Verify%s, 0x%04X, %r, %r, %r, %r, %s, 0x%04X, 0x%04X, 0x%04X, %s, %s, %.17g, %.17g},'
+            % (c["group"], c["name"], c["op"], c["cw"], c["a"], c["b"], c["expected"], c["expected2"] or Ext(0, 0),
+               "true" if c["expected2"] else "false", c["mask"], c["status"], c["tags"], CHECKS[c["check"]],
+               "true" if c["c1_from_result"] else "false", c["residual"], c["residual2"]))
 
 
 def random_ext(rng, low=-40, high=40):
@@ -131,28 +246,101 @@ def random_ext(rng, low=-40, high=40):
     return Ext((0x8000 if rng.random() < 0.5 else 0) | exponent, (1 << 63) | rng.getrandbits(63))
 
 
-# --- arithmetic ---------------------------------------------------------
+# --- the model ------------------------------------------------------------
 
-def exact_op(name, a, b):
-    with gmpy2.local_context(EXACT):
-        x, y = a.value(), b.value()
-    return {
-        "Fadd": lambda c: gmpy2.add(x, y),
-        "Fsub": lambda c: gmpy2.sub(x, y),
-        "Fsubr": lambda c: gmpy2.sub(y, x),
-        "Fmul": lambda c: gmpy2.mul(x, y),
-        "Fdiv": lambda c: gmpy2.div(x, y),
-        "Fdivr": lambda c: gmpy2.div(y, x),
-        "Fsqrt": lambda c: gmpy2.sqrt(x),
-        "Faddp": lambda c: gmpy2.add(y, x),
-    }[name]
+def round_flags(fn, precision, rc, normal=SMALLEST_NORMAL_EXPONENT, emax=16384):
+    """fn() rounded once to the format (precision bits, normal numbers from
+    2^normal, finite below 2^emax), and the flags the x87 sets for it."""
+    with gmpy2.local_context(gmpy2.context(precision=precision, emin=normal - precision + 2, emax=emax,
+                                           subnormalize=True, round=MODES[rc])):
+        r = fn()
+    # The exponent unbounded: tininess is judged after rounding.
+    with gmpy2.local_context(gmpy2.context(precision=precision, emin=-100000, emax=100000, round=MODES[rc])):
+        u = fn()
+    # Truncated far beyond the format: a result above it in magnitude was
+    # rounded up, one equal to it was not.
+    with gmpy2.local_context(gmpy2.context(precision=2000, emin=-100000, emax=100000,
+                                           round=gmpy2.RoundToZero)):
+        q = fn()
+        truncated = gmpy2.get_context().inexact
+    flags = 0
+    if truncated or r != q:
+        flags |= PE
+        if abs(r) > abs(q):
+            flags |= C1
+        if u != 0 and abs(u) < two(normal):
+            flags |= UE
+    if abs(u) >= two(emax):
+        flags |= OE
+    return ext(r), flags
 
 
-def arithmetic(op, a, b, pc, rc, name):
-    ctx = x87_context(pc, rc)
-    with gmpy2.local_context(ctx):
-        result = ext(exact_op(op, a, b)(ctx))
-    case("arithmetic", "%s pc%d %s: %s" % (op.lower(), pc, rc, name), op, control_word(pc, rc), a, b, result)
+INDEFINITE = Ext(0xFFFF, 0xC000000000000000)
+# The operation, and whether it takes ST(1) first (p op q with p = ST(1)).
+OPERATIONS = {"Fadd": ("add", False), "Fsub": ("sub", False), "Fsubr": ("sub", True), "Fmul": ("mul", False),
+              "Fdiv": ("div", False), "Fdivr": ("div", True), "Fsqrt": ("sqrt", False), "Faddp": ("add", True)}
+
+
+def negated(e):
+    return Ext(e.se ^ 0x8000, e.m)
+
+
+def model_arith(op, a, b, pc, rc):
+    """Result and flags of an arithmetic routine, ST(0) = a, ST(1) = b."""
+    kind, reversed_ = OPERATIONS[op]
+    reads = [a] if kind == "sqrt" else [a, b]
+    nans = [e for e in reads if is_nan(e)]
+    if nans:
+        flags = IE if any(is_snan(e) for e in nans) else 0
+        pick = nans[0]
+        if len(nans) == 2:
+            if is_snan(nans[0]) != is_snan(nans[1]):  # the quiet one
+                pick = nans[1] if is_snan(nans[0]) else nans[0]
+            else:  # the larger significand
+                pick = max(nans, key=lambda e: e.m)
+        return Ext(pick.se, pick.m | 1 << 62), flags
+    flags = DE if any(is_denormal(e) for e in reads) else 0
+    p, q = (b, a) if reversed_ else (a, b)
+    negative = lambda e: bool(e.se & 0x8000)
+    if kind == "sqrt":
+        if negative(a) and not is_zero(a):
+            return INDEFINITE, IE
+        if is_inf(a):
+            return a, flags
+    elif kind in ("add", "sub"):
+        if kind == "sub":
+            q = negated(q)
+        if is_inf(p) and is_inf(q):
+            return (p, flags) if negative(p) == negative(q) else (INDEFINITE, IE)
+        if is_inf(p) or is_inf(q):
+            return (p if is_inf(p) else q), flags
+    elif kind == "mul":
+        sign = 0x8000 if negative(p) != negative(q) else 0
+        if (is_inf(p) and is_zero(q)) or (is_zero(p) and is_inf(q)):
+            return INDEFINITE, IE
+        if is_inf(p) or is_inf(q):
+            return Ext(sign | 0x7FFF, 1 << 63), flags
+    else:
+        sign = 0x8000 if negative(p) != negative(q) else 0
+        if (is_inf(p) and is_inf(q)) or (is_zero(p) and is_zero(q)):
+            return INDEFINITE, IE
+        if is_inf(p):
+            return Ext(sign | 0x7FFF, 1 << 63), flags
+        if is_inf(q):
+            return Ext(sign, 0), flags
+        if is_zero(q):
+            return Ext(sign | 0x7FFF, 1 << 63), flags | ZE
+    x, y = p.value(), q.value()
+    fn = {"add": lambda: x + y, "sub": lambda: x + y, "mul": lambda: x * y, "div": lambda: x / y,
+          "sqrt": lambda: gmpy2.sqrt(x)}[kind]
+    result, rounding = round_flags(fn, pc, rc)
+    return result, flags | rounding
+
+
+def arithmetic(op, a, b, pc, rc, name, group="arithmetic"):
+    result, flags = model_arith(op, a, b, pc, rc)
+    case(group, "%s pc%d %s: %s" % (op.lower(), pc, rc, name), op, control_word(pc, rc), a, b, result,
+         status=flags)
 
 
 def p2(k, sign=1):
@@ -228,10 +416,9 @@ def double_bits(x):
 
 
 def store_rounded(x, bits, rc):
-    emin, emax = (-148, 128) if bits == 24 else (-1073, 1024)
-    with gmpy2.local_context(gmpy2.context(precision=bits, emin=emin, emax=emax, subnormalize=True,
-                                           round=MODES[rc])):
-        return ext(+x)
+    """x stored to m32 or m64: the value loaded back, and the store's flags."""
+    normal, emax = (-126, 128) if bits == 24 else (-1022, 1024)
+    return round_flags(lambda: +x, bits, rc, normal, emax)
 
 
 def precision_scope_cases(rng):
@@ -239,7 +426,7 @@ def precision_scope_cases(rng):
         for index in range(20):
             d = mpfr(rng.uniform(-1e10, 1e10), 53)
             case("precision-scope", "fld m64 pc%d keeps 53 bits #%d" % (pc, index), "FldM64", control_word(pc, "rn"),
-                 double_bits(d), expected=ext(d))
+                 double_bits(d), expected=ext(d), status=DE if is_denormal(ext(d)) else 0)
             n = rng.getrandbits(63) - (1 << 62)
             case("precision-scope", "fild m64 pc%d keeps 63 bits #%d" % (pc, index), "FildM64",
                  control_word(pc, "rn"), Ext(0, n & ((1 << 64) - 1)), expected=ext(number(n)))
@@ -247,15 +434,15 @@ def precision_scope_cases(rng):
         for index in range(10):
             a = random_ext(rng, -150, 150)
             for op, bits in (("FstM32", 24), ("FstM64", 53)):
+                stored, flags = store_rounded(a.value(), bits, rc)
                 case("precision-scope", "fst m%s %s under pc64 #%d" % (op[-2:], rc, index), op,
-                     control_word(64, rc), a, expected=store_rounded(a.value(), bits, rc))
+                     control_word(64, rc), a, expected=stored, status=flags)
     # Not governed by precision control: exact integers, scalings and
     # significands beyond 24 bits, and transcendental results within 1 ulp
     # of 64 bits.
     for pc in (24, 53):
         value = ext(number(12345678) + number(0.5) + two(-30))
-        case("precision-scope", "frndint pc%d, 27-bit integer" % pc, "Frndint", control_word(pc, "rn"), value,
-             expected=pattern(12345679))
+        frndint("precision-scope", "frndint pc%d, 27-bit integer" % pc, value, pc, "rn")
         value = ext(number(1) + two(-60))
         case("precision-scope", "fscale pc%d keeps 64 bits" % pc, "Fscale", control_word(pc, "rn"), value,
              pattern(5), ext(value.value() * 32))
@@ -266,7 +453,7 @@ def precision_scope_cases(rng):
             with gmpy2.local_context(REFERENCE):
                 e, r = nearest64(fn(arg.value()))
             case("precision-scope", "%s pc%d within 1 ulp of 64 bits" % (op.lower(), pc), op, control_word(pc, "rn"),
-                 arg, expected=e, check="ulp", residual=r)
+                 arg, expected=e, check="ulp", residual=r, status=PE if r else 0, c1_from_result=True)
 
 
 # --- transcendental ---------------------------------------------------------
@@ -293,8 +480,14 @@ def transcendental(op, a, b, name, info):
             results = [y * gmpy2.log1p(x) / gmpy2.log(2)]
     first, r1 = (pattern(1), 0.0) if results[0] is None else nearest64(results[0])
     second, r2 = nearest64(results[1]) if len(results) > 1 else (None, 0.0)
+    # C1 follows the rounding of the one rounded result; FSINCOS rounds two
+    # and the manuals do not say which C1 reports. An exact result (2^1 - 1,
+    # 3 log2 2) may still carry PE: the approximation does not know it is
+    # exact (Intel sets it), so PE is judged only where the result is not.
+    exact = r1 == 0 and r2 == 0
     case("transcendental", "%s %s" % (op.lower(), name), op, control_word(64, "rn"), a, b, first, second,
-         check="ulpinfo" if info else "ulp", residual=r1, residual2=r2)
+         check="ulpinfo" if info else "ulp", residual=r1, residual2=r2, status=0 if exact else PE,
+         ignore=(C1 if op == "Fsincos" else 0) | (PE if exact else 0), c1_from_result=op != "Fsincos")
 
 
 def transcendental_cases(rng):
@@ -330,29 +523,40 @@ def range_cases():
     for op in ("Fsin", "Fcos", "Fptan", "Fsincos"):
         for x in (p2(63), p2(64), p2(100), ext(-two(63)), p2(16000)):
             case("range", "%s |x| >= 2^63: %s" % (op.lower(), x.hex()), op, control_word(64, "rn"), x,
-                 expected=x, mask=C2, status=C2)
+                 expected=x, status=C2, stack=[x, Ext(0, 0)])
         below = Ext(0x403D, (1 << 64) - 1)
+        # The value is not judged here, nor C1, its rounding.
         case("range", "%s just below 2^63: C2 clear" % op.lower(), op, control_word(64, "rn"), below,
-             mask=C2, status=0, check="status")
+             status=PE, check="status", ignore=C1, stack=[below] * (len(stack_after(op, below, below, below, below)) - 1)
+             + [Ext(0, 0)])
+
+
+def model_frndint(x, rc):
+    """FRNDINT of x: the integer in the rounding mode, whatever the precision."""
+    with gmpy2.local_context(gmpy2.context(precision=64, round=MODES[rc])):
+        return round_flags(lambda: gmpy2.rint(x.value()), 64, rc)
+
+
+def frndint(group, name, x, pc, rc):
+    result, flags = model_frndint(x, rc)
+    case(group, name, "Frndint", control_word(pc, rc), x, expected=result,
+         status=flags | (DE if is_denormal(x) else 0))
+
+
+def fscale(group, name, a, b, pc, rc):
+    scale = int(gmpy2.trunc(b.value()))
+    result, flags = round_flags(lambda: a.value() * two(scale), 64, rc)
+    case(group, name, "Fscale", control_word(pc, rc), a, b, result, status=flags | (DE if is_denormal(a) else 0))
 
 
 def integer_cases():
     values = ["2.5", "-2.5", "3.5", "0.5", "-0.5", "-0.4", "1.75", "12345.5"]
     for rc in MODES:
         for v in values:
-            with gmpy2.local_context(gmpy2.context(precision=64, round=MODES[rc])):
-                expected = ext(gmpy2.rint(number(v)))
-            case("integer-and-scale", "frndint %s %s" % (rc, v), "Frndint", control_word(64, rc), pattern(v),
-                 expected=expected)
-        big = ext(two(62) + number("0.5"))
-        with gmpy2.local_context(gmpy2.context(precision=64, round=MODES[rc])):
-            expected = ext(gmpy2.rint(big.value()))
-        case("integer-and-scale", "frndint %s 2^62 + 0.5" % rc, "Frndint", control_word(64, rc), big,
-             expected=expected)
+            frndint("integer-and-scale", "frndint %s %s" % (rc, v), pattern(v), 64, rc)
+        frndint("integer-and-scale", "frndint %s 2^62 + 0.5" % rc, ext(two(62) + number("0.5")), 64, rc)
     for a, b in (("1.5", "3"), ("1.5", "-2.7"), ("-3", "10.9"), ("1", "-16400"), ("1.25", "0")):
-        scale = int(float(b))
-        case("integer-and-scale", "fscale %s by %s" % (a, b), "Fscale", control_word(64, "rn"), pattern(a),
-             pattern(b), ext(number(a) * two(scale)))
+        fscale("integer-and-scale", "fscale %s by %s" % (a, b), pattern(a), pattern(b), 64, "rn")
     for x in ("10.5", "-0.1", "1", "3e-4000"):
         v = ext(mpfr(x, 64))
         e, m = gmpy2.frexp(v.value())
@@ -360,7 +564,7 @@ def integer_cases():
              expected=ext(m * 2), expected2=pattern(int(e) - 1))
     denormal = p2(-16400)
     case("integer-and-scale", "fxtract of a denormal: its true exponent", "Fxtract", control_word(64, "rn"), denormal,
-         expected=pattern(1), expected2=pattern(-16400))
+         expected=pattern(1), expected2=pattern(-16400), status=DE)
     for op in ("Fprem", "Fprem1"):
         for a, b in (("10.5", "3"), ("7", "2"), ("100", "7"), ("1e10", "3"), ("5", "10"), ("-10.5", "3")):
             x, y = number(a), number(b)
@@ -372,9 +576,10 @@ def integer_cases():
             if r == 0:
                 r = number(0) * (-1 if x < 0 else 1)
             case("integer-and-scale", "%s %s rem %s" % (op.lower(), a, b), op, control_word(64, "rn"), pattern(a),
-                 pattern(b), ext(r), mask=C0 | C1 | C2 | C3, status=status)
+                 pattern(b), ext(r), status=status)
+        # The partial remainder's value is the processor's choice.
         case("integer-and-scale", "%s 2^100 rem 3: partial (C2 set)" % op.lower(), op, control_word(64, "rn"),
-             p2(100), pattern(3), mask=C2, status=C2, check="status")
+             p2(100), pattern(3), status=C2, check="status", stack=[p2(90), pattern(3)])
 
 
 def special_cases():
@@ -414,8 +619,14 @@ def special_cases():
         ("denormal + denormal: exact", "Fadd", cw, denormal, denormal, p2(-16399), 0, 0),
         ("1 + denormal = 1 (pc64)", "Fadd", cw, one, denormal, one, DE, DE),
     ]
-    for name, op, word, a, b, expected, mask, status in rows:
-        case("special", name, op, word, a, b, expected, mask=mask, status=status)
+    for name, op, word, a, b, expected, _, status in rows:
+        if op == "Fsin":
+            case("special", name, op, word, a, b, expected, status=status)
+            continue
+        # The hand-worked result is the model's, and the model gives the flags.
+        result, flags = model_arith(op, a, b or Ext(0, 0), 64, "rn" if word == cw else "rd")
+        assert (result.se, result.m) == (expected.se, expected.m), name
+        case("special", name, op, word, a, b, expected, status=flags)
 
 
 def main():
@@ -428,7 +639,7 @@ def main():
     special_cases()
     with open(sys.argv[1], "w") as out:
         out.write("// Generated by verify_cases.py with MPFR %s: do not edit.\n" % gmpy2.mpfr_version())
-        out.write("\n".join(CASES) + "\n")
+        out.write("\n".join(row(c) for c in CASES) + "\n")
 
 
 if __name__ == "__main__":
