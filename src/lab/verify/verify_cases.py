@@ -243,6 +243,7 @@ def row(c):
 
 def random_ext(rng, low=-40, high=40):
     exponent = rng.randint(low, high) + BIAS
+    assert 1 <= exponent <= 0x7FFE
     return Ext((0x8000 if rng.random() < 0.5 else 0) | exponent, (1 << 63) | rng.getrandbits(63))
 
 
@@ -266,7 +267,7 @@ def round_flags(fn, precision, rc, normal=SMALLEST_NORMAL_EXPONENT, emax=16384):
     flags = 0
     if truncated or r != q:
         flags |= PE
-        if abs(r) > abs(q):
+        if gmpy2.cmp_abs(r, q) > 0:
             flags |= C1
         if u != 0 and abs(u) < two(normal):
             flags |= UE
@@ -405,6 +406,90 @@ def arithmetic_cases(rng):
             if index % 10 == 0:  # near each other: cancellation
                 b = Ext(a.se, a.m ^ rng.getrandbits(rng.randint(1, 40)))
             arithmetic(op, a, b, rng.choice((24, 53, 64)), rng.choice(list(MODES)), "random %d" % index)
+    for op in OPERATIONS:
+        wide_cases(rng, op)
+        for pc in (24, 53):
+            double_rounding_traps(rng, op, pc)
+
+
+def random_denormal(rng):
+    return Ext(0x8000 if rng.random() < 0.5 else 0, rng.getrandbits(rng.randint(1, 63)) or 1)
+
+
+def wide_cases(rng, op):
+    """Operands and results over the whole exponent range: denormal operands,
+    results near overflow and in or near the denormals."""
+    kind = OPERATIONS[op][0]
+    for index in range(400):
+        sort = index % 4
+        a, b = random_ext(rng, -16382, 16383), random_ext(rng, -16382, 16383)
+        if sort == 1:  # a denormal operand
+            if rng.random() < 0.5 or kind == "sqrt":
+                a = random_denormal(rng)
+            else:
+                b = random_denormal(rng)
+        elif sort in (2, 3):  # the result's exponent near the top or the bottom
+            target = rng.randint(16380, 16384) if sort == 2 else rng.randint(-16450, -16375)
+            e = rng.randint(-8000, 8000) if kind in ("mul", "div") else min(max(target, -16382), 16383)
+            a = random_ext(rng, e, e)
+            rest = {"mul": target - e, "div": e - target, "add": target, "sub": target, "sqrt": 0}[kind]
+            if kind == "sqrt":
+                a = random_ext(rng, 2 * target, 2 * target) if -16382 <= 2 * target <= 16383 else random_denormal(rng)
+            elif -16382 <= rest <= 16383:
+                b = random_ext(rng, rest, rest)
+            else:
+                b = random_denormal(rng)
+            if kind in ("add", "sub") and sort == 3:  # cancellation into the denormals
+                b = Ext(a.se ^ (0x8000 if kind == "add" else 0), a.m ^ rng.getrandbits(rng.randint(1, 63)))
+            if OPERATIONS[op][1] and kind == "div":
+                a, b = b, a
+        if kind == "sqrt":
+            a.se &= 0x7FFF
+        arithmetic(op, a, b, rng.choice((24, 53, 64)), rng.choice(list(MODES)), "whole range %d" % index)
+
+
+def double_rounding_traps(rng, op, pc):
+    """Results within a 64-bit half ulp of a tie at the precision, off the
+    tie: rounded through 64 bits (or 53 first, under 24) they fall on it
+    and go to even; rounded once they go to the side they lie on."""
+    kind, reversed_ = OPERATIONS[op]
+    found = 0
+    while found < 110:
+        e = rng.randint(-60, 60)
+        # t: a tie at pc bits, with a random p + 1-bit significand.
+        t = Ext(BIAS + e, (1 << 63) | rng.getrandbits(pc - 1) << (64 - pc) | 1 << (63 - pc))
+        tv = t.value()
+        if kind in ("add", "sub"):
+            d = random_ext(rng, e - 64 - rng.randint(2, 12), e - 64 - 2)
+            a, b = t, d
+            if kind == "sub":
+                b = negated(d)
+        elif kind == "mul":
+            a = random_ext(rng, -20, 20)
+            a.se &= 0x7FFF
+            b = rounded(tv / a.value())
+        elif kind == "div":
+            b = random_ext(rng, -20, 20)
+            b.se &= 0x7FFF
+            a = rounded(tv * b.value())
+        else:
+            square = rounded(tv * tv)
+            a = Ext(square.se, square.m + rng.choice((-2, -1, 1, 2)))
+            b = Ext(0, 0)
+        if reversed_:
+            a, b = b, a
+        result, _ = model_arith(op, a, b, pc, "rn")
+        x = {"add": lambda: a.value() + b.value(), "sub": lambda: (b.value() - a.value()) if reversed_
+             else (a.value() - b.value()), "mul": lambda: a.value() * b.value(),
+             "div": lambda: (b.value() / a.value()) if reversed_ else (a.value() / b.value()),
+             "sqrt": lambda: gmpy2.sqrt(a.value())}[kind]
+        with gmpy2.local_context(gmpy2.context(precision=200, emin=-100000, emax=100000)):
+            exact = x()
+        twice = rounded(rounded(exact).value(), pc)
+        if (twice.se, twice.m) == (result.se, result.m):
+            continue
+        found += 1
+        arithmetic(op, a, b, pc, "rn", "double-rounding trap %d" % found)
 
 
 # --- precision scope ------------------------------------------------------
@@ -443,6 +528,11 @@ def precision_scope_cases(rng):
     for pc in (24, 53):
         value = ext(number(12345678) + number(0.5) + two(-30))
         frndint("precision-scope", "frndint pc%d, 27-bit integer" % pc, value, pc, "rn")
+        # Integers wider than the precision, in every mode.
+        for rc in MODES:
+            for index in range(8):
+                x = random_ext(rng, pc + 1, 62)
+                frndint("precision-scope", "frndint pc%d %s, wider than %d bits #%d" % (pc, rc, pc, index), x, pc, rc)
         value = ext(number(1) + two(-60))
         case("precision-scope", "fscale pc%d keeps 64 bits" % pc, "Fscale", control_word(pc, "rn"), value,
              pattern(5), ext(value.value() * 32))
@@ -490,26 +580,34 @@ def transcendental(op, a, b, name, info):
          ignore=(C1 if op == "Fsincos" else 0) | (PE if exact else 0), c1_from_result=op != "Fsincos")
 
 
+def full(rng, x):
+    """x with the significand's last 11 bits, below a double's, filled at random."""
+    e = ext(mpfr(x, 64))
+    return Ext(e.se, e.m | rng.getrandbits(11)) if e.m else e
+
+
 def transcendental_cases(rng):
-    quarter = math.pi / 4
+    quarter = 0.785
     for op in ("Fsin", "Fcos", "Fsincos", "Fptan"):
         for x in ("1e-10", "0.1", "0.5", "0.785"):
             for sign in ("", "-"):
                 transcendental(op, ext(mpfr(sign + x, 64)), None, "x=%s%s" % (sign, x), False)
         for index in range(150):
-            transcendental(op, ext(mpfr(rng.uniform(-quarter, quarter), 64)), None, "random %d" % index, False)
+            transcendental(op, full(rng, rng.uniform(-quarter, quarter)), None, "random %d" % index, False)
         # Beyond pi/4 the reduction's pi has 66 bits: reported, not judged.
         for x in ("1", "3.14159265358979323851", "100", "1e6", "1e18", "9.2e18"):
             transcendental(op, ext(mpfr(x, 64)), None, "x=%s" % x, True)
         for index in range(30):
             transcendental(op, ext(mpfr(math.exp(rng.uniform(0, 43)), 64)), None, "random beyond %d" % index, True)
     for index in range(200):
-        transcendental("F2xm1", ext(mpfr(rng.uniform(-1, 1), 64)), None, "random %d" % index, False)
+        transcendental("F2xm1", full(rng, rng.uniform(-0.999, 0.999)), None, "random %d" % index, False)
     for x in ("-1", "-0.5", "1e-10", "0.5", "1"):
         transcendental("F2xm1", ext(mpfr(x, 64)), None, "x=%s" % x, False)
     for index in range(200):
-        transcendental("Fyl2x", ext(mpfr(math.exp(rng.uniform(-700, 700)), 64)), pattern(1), "random %d" % index, False)
-        transcendental("Fyl2xp1", ext(mpfr(rng.uniform(-0.29, 0.29), 64)), pattern(1), "random %d" % index, False)
+        transcendental("Fyl2x", full(rng, math.exp(rng.uniform(-700, 700))), full(rng, rng.uniform(-4, 4)),
+                       "random %d" % index, False)
+        transcendental("Fyl2xp1", full(rng, rng.uniform(-0.29, 0.29)), full(rng, rng.uniform(-4, 4)),
+                       "random %d" % index, False)
         transcendental("Fpatan", random_ext(rng, -10, 10), random_ext(rng, -10, 10), "random %d" % index, False)
     for x, y in (("0.1", "1"), ("1", "1"), ("2", "3"), ("1e300", "1")):
         transcendental("Fyl2x", ext(mpfr(x, 64)), ext(mpfr(y, 64)), "x=%s y=%s" % (x, y), False)
