@@ -12,7 +12,8 @@
   X(Fadd) X(Fsub) X(Fsubr) X(Fmul) X(Fdiv) X(Fdivr) X(Fsqrt) X(Faddp)                 \
   X(Fsin) X(Fcos) X(Fsincos) X(Fptan) X(Fpatan) X(F2xm1) X(Fyl2x) X(Fyl2xp1)          \
   X(Fscale) X(Frndint) X(Fxtract) X(Fprem) X(Fprem1)                                  \
-  X(FldM64) X(FildM64) X(FstM32) X(FstM64)
+  X(FldM64) X(FildM64) X(FstM32) X(FstM64)                                           \
+  X(Fld1) X(Fldz) X(Fldpi) X(Fldl2e) X(Fldl2t) X(Fldlg2) X(Fldln2)
 // clang-format on
 #define X87LAB_DECLARE(Name) extern "C" void Verify##Name(VerifyFrame* Frame);
 X87LAB_VERIFY_ROUTINES(X87LAB_DECLARE)
@@ -54,7 +55,10 @@ const RoutineName RoutineNames[] = {
     {VerifyFxtract, "fxtract", false, 1, 0},   {VerifyFprem, "fprem", false, 2, 0},
     {VerifyFprem1, "fprem1", false, 2, 0},     {VerifyFldM64, "fld m64", false, 1, 64},
     {VerifyFildM64, "fild m64", false, 1, 64}, {VerifyFstM32, "fst m32", false, 1, 0},
-    {VerifyFstM64, "fst m64", false, 1, 0},
+    {VerifyFstM64, "fst m64", false, 1, 0},    {VerifyFld1, "fld1", false, 0, 0},
+    {VerifyFldz, "fldz", false, 0, 0},         {VerifyFldpi, "fldpi", false, 0, 0},
+    {VerifyFldl2e, "fldl2e", false, 0, 0},     {VerifyFldl2t, "fldl2t", false, 0, 0},
+    {VerifyFldlg2, "fldlg2", false, 0, 0},     {VerifyFldln2, "fldln2", false, 0, 0},
 };
 
 const RoutineName& Named(VerifyRoutine Routine) {
@@ -93,6 +97,7 @@ std::string Hex80(Extended80 Value) {
 std::vector<std::string> VerifyOperands(const VerifyCase& Case) {
   const RoutineName& Name = Named(Case.Routine);
   if (Name.MemoryBits == 64) return {Hex80(Case.A).substr(4)};
+  if (Name.Operands == 0) return {};
   if (Name.Operands == 1) return {Hex80(Case.A)};
   if (Name.Reversed) return {Hex80(Case.B), Hex80(Case.A)};
   return {Hex80(Case.A), Hex80(Case.B)};

@@ -63,6 +63,13 @@ VERIFY VerifyFrndint, "frndint"
 VERIFY VerifyFxtract, "fxtract"
 VERIFY VerifyFprem, "fprem"
 VERIFY VerifyFprem1, "fprem1"
+VERIFY VerifyFld1, "fld1"
+VERIFY VerifyFldz, "fldz"
+VERIFY VerifyFldpi, "fldpi"
+VERIFY VerifyFldl2e, "fldl2e"
+VERIFY VerifyFldl2t, "fldl2t"
+VERIFY VerifyFldlg2, "fldlg2"
+VERIFY VerifyFldln2, "fldln2"
 
 // Loads and stores: A's first bytes as the memory operand; a store goes
 // to the scratch field at 72, and once the status is taken, is loaded back

@@ -73,6 +73,11 @@ UNDEFINED = {
     "FstM32": (C0 | C2 | C3, "stores define C1 (rounding up) only"),
     "FstM64": (C0 | C2 | C3, "stores define C1 (rounding up) only"),
 }
+CONSTANTS = {"Fld1": lambda: mpfr(1), "Fldz": lambda: mpfr(0), "Fldpi": gmpy2.const_pi,
+             "Fldl2e": lambda: 1 / gmpy2.const_log2(), "Fldl2t": lambda: gmpy2.log2(10),
+             "Fldlg2": lambda: gmpy2.log10(2), "Fldln2": gmpy2.const_log2}
+for _op in CONSTANTS:
+    UNDEFINED[_op] = (C0 | C2 | C3, "loads define C1 (stack overflow) only")
 # Where C2 reports an incomplete operation, these become undefined too.
 UNDEFINED_WHEN_C2 = {"Fsin": C1, "Fcos": C1, "Fsincos": C1, "Fptan": C1, "Fprem": C0 | C1 | C3,
                      "Fprem1": C0 | C1 | C3}
@@ -210,6 +215,8 @@ def stack_after(op, a, b, expected, expected2):
         return [expected, expected2, b]
     if op in STORES:  # taken before the stored value is loaded back
         return [a, b]
+    if op in CONSTANTS:
+        return [expected, a, b]
     return [expected, b]
 
 
@@ -531,6 +538,13 @@ def precision_scope_cases(rng):
     for pc in (24, 53):
         value = ext(number(12345678) + number(0.5) + two(-30))
         frndint("precision-scope", "frndint pc%d, 27-bit integer" % pc, value, pc, "rn")
+        # The constants: 64 bits in the rounding mode, whatever the precision.
+        for op, value in CONSTANTS.items():
+            for rc in MODES:
+                with gmpy2.local_context(REFERENCE):
+                    exact = value()
+                case("precision-scope", "%s pc%d %s" % (op.lower(), pc, rc), op, control_word(pc, rc), Ext(0, 0),
+                     expected=rounded(exact, 64, rc))
         # Integers wider than the precision, in every mode.
         for rc in MODES:
             for index in range(8):
