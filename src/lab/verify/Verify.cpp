@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "rows/Precision.h"
 
@@ -24,10 +25,14 @@ static_assert(offsetof(VerifyFrame, Result) == 32 && offsetof(VerifyFrame, Contr
                   offsetof(VerifyFrame, Env) == 192,
               "the frame's offsets are VerifyOps.S's");
 
-const std::vector<VerifyCase>& VerifyCases() {
-  static const std::vector<VerifyCase> Cases = {
+// In static storage: as an initializer list the table was built on the
+// stack, beyond the Windows build's 2 MB once it grew.
+static const VerifyCase CaseTable[] = {
 #include "VerifyCases.inc"
-  };
+};
+
+const std::vector<VerifyCase>& VerifyCases() {
+  static const std::vector<VerifyCase> Cases(std::begin(CaseTable), std::end(CaseTable));
   return Cases;
 }
 
