@@ -590,7 +590,8 @@ def transcendental(op, a, b, name, info):
     # C1 follows the rounding of the one rounded result; FSINCOS rounds two
     # and the manuals do not say which C1 reports. An exact result (2^1 - 1,
     # 3 log2 2) may still carry PE: the approximation does not know it is
-    # exact (Intel sets it), so PE is judged only where the result is not.
+    # exact (the development machine's AMD processor sets it), so PE is
+    # judged only where the result is not.
     exact = r1 == 0 and r2 == 0
     case("transcendental", "%s %s" % (op.lower(), name), op, control_word(64, "rn"), a, b, first, second,
          check="ulpinfo" if info else "ulp", residual=r1, residual2=r2, status=0 if exact else PE,
