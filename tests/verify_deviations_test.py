@@ -105,6 +105,7 @@ REPORTED = {
     "ZE never set": without(g.ZE),
     "IE never set": without(g.IE),
     "C1 never set": without(g.C1),
+    "SF never set": without(g.SF),
     "C2 never set for an argument out of range": without(g.C2, ("Fsin", "Fcos", "Fsincos", "Fptan")),
     "fprem status bits zeroed": without(g.C0 | g.C1 | g.C2 | g.C3, ("Fprem", "Fprem1")),
     "fld m64 rounded to the precision field": fld_rounded_to_precision,

@@ -14,7 +14,8 @@
   X(Fsin) X(Fcos) X(Fsincos) X(Fptan) X(Fpatan) X(F2xm1) X(Fyl2x) X(Fyl2xp1)          \
   X(Fscale) X(Frndint) X(Fxtract) X(Fprem) X(Fprem1)                                  \
   X(FldM64) X(FildM64) X(FstM32) X(FstM64)                                           \
-  X(Fld1) X(Fldz) X(Fldpi) X(Fldl2e) X(Fldl2t) X(Fldlg2) X(Fldln2)
+  X(Fld1) X(Fldz) X(Fldpi) X(Fldl2e) X(Fldl2t) X(Fldlg2) X(Fldln2)                  \
+  X(FldpiFull) X(FaddEmpty)
 // clang-format on
 #define X87LAB_DECLARE(Name) extern "C" void Verify##Name(VerifyFrame* Frame);
 X87LAB_VERIFY_ROUTINES(X87LAB_DECLARE)
@@ -48,22 +49,40 @@ struct RoutineName {
 };
 
 const RoutineName RoutineNames[] = {
-    {VerifyFadd, "fadd", false, 2, 0},         {VerifyFsub, "fsub", false, 2, 0},
-    {VerifyFsubr, "fsubr", true, 2, 0},        {VerifyFmul, "fmul", false, 2, 0},
-    {VerifyFdiv, "fdiv", false, 2, 0},         {VerifyFdivr, "fdivr", true, 2, 0},
-    {VerifyFsqrt, "fsqrt", false, 1, 0},       {VerifyFaddp, "faddp", true, 2, 0},
-    {VerifyFsin, "fsin", false, 1, 0},         {VerifyFcos, "fcos", false, 1, 0},
-    {VerifyFsincos, "fsincos", false, 1, 0},   {VerifyFptan, "fptan", false, 1, 0},
-    {VerifyFpatan, "fpatan", true, 2, 0},      {VerifyF2xm1, "f2xm1", false, 1, 0},
-    {VerifyFyl2x, "fyl2x", false, 2, 0},       {VerifyFyl2xp1, "fyl2xp1", false, 2, 0},
-    {VerifyFscale, "fscale", false, 2, 0},     {VerifyFrndint, "frndint", false, 1, 0},
-    {VerifyFxtract, "fxtract", false, 1, 0},   {VerifyFprem, "fprem", false, 2, 0},
-    {VerifyFprem1, "fprem1", false, 2, 0},     {VerifyFldM64, "fld m64", false, 1, 64},
-    {VerifyFildM64, "fild m64", false, 1, 64}, {VerifyFstM32, "fst m32", false, 1, 0},
-    {VerifyFstM64, "fst m64", false, 1, 0},    {VerifyFld1, "fld1", false, 0, 0},
-    {VerifyFldz, "fldz", false, 0, 0},         {VerifyFldpi, "fldpi", false, 0, 0},
-    {VerifyFldl2e, "fldl2e", false, 0, 0},     {VerifyFldl2t, "fldl2t", false, 0, 0},
-    {VerifyFldlg2, "fldlg2", false, 0, 0},     {VerifyFldln2, "fldln2", false, 0, 0},
+    {VerifyFadd, "fadd", false, 2, 0},
+    {VerifyFsub, "fsub", false, 2, 0},
+    {VerifyFsubr, "fsubr", true, 2, 0},
+    {VerifyFmul, "fmul", false, 2, 0},
+    {VerifyFdiv, "fdiv", false, 2, 0},
+    {VerifyFdivr, "fdivr", true, 2, 0},
+    {VerifyFsqrt, "fsqrt", false, 1, 0},
+    {VerifyFaddp, "faddp", true, 2, 0},
+    {VerifyFsin, "fsin", false, 1, 0},
+    {VerifyFcos, "fcos", false, 1, 0},
+    {VerifyFsincos, "fsincos", false, 1, 0},
+    {VerifyFptan, "fptan", false, 1, 0},
+    {VerifyFpatan, "fpatan", true, 2, 0},
+    {VerifyF2xm1, "f2xm1", false, 1, 0},
+    {VerifyFyl2x, "fyl2x", false, 2, 0},
+    {VerifyFyl2xp1, "fyl2xp1", false, 2, 0},
+    {VerifyFscale, "fscale", false, 2, 0},
+    {VerifyFrndint, "frndint", false, 1, 0},
+    {VerifyFxtract, "fxtract", false, 1, 0},
+    {VerifyFprem, "fprem", false, 2, 0},
+    {VerifyFprem1, "fprem1", false, 2, 0},
+    {VerifyFldM64, "fld m64", false, 1, 64},
+    {VerifyFildM64, "fild m64", false, 1, 64},
+    {VerifyFstM32, "fst m32", false, 1, 0},
+    {VerifyFstM64, "fst m64", false, 1, 0},
+    {VerifyFld1, "fld1", false, 0, 0},
+    {VerifyFldz, "fldz", false, 0, 0},
+    {VerifyFldpi, "fldpi", false, 0, 0},
+    {VerifyFldl2e, "fldl2e", false, 0, 0},
+    {VerifyFldl2t, "fldl2t", false, 0, 0},
+    {VerifyFldlg2, "fldlg2", false, 0, 0},
+    {VerifyFldln2, "fldln2", false, 0, 0},
+    {VerifyFldpiFull, "fldpi (stack full)", false, 0, 0},
+    {VerifyFaddEmpty, "fadd st(0), st(2) (empty)", false, 2, 0},
 };
 
 const RoutineName& Named(VerifyRoutine Routine) {

@@ -71,6 +71,20 @@ VERIFY VerifyFldl2t, "fldl2t"
 VERIFY VerifyFldlg2, "fldlg2"
 VERIFY VerifyFldln2, "fldln2"
 
+// Stack faults: FLDPI onto a full stack (six more pushes fill it), and
+// FADD from an empty register.
+.macro FILL_THEN_FLDPI
+  fld1
+  fld1
+  fld1
+  fld1
+  fld1
+  fld1
+  fldpi
+.endm
+VERIFY VerifyFldpiFull, FILL_THEN_FLDPI
+VERIFY VerifyFaddEmpty, "fadd st(0), st(2)"
+
 // Loads and stores: A's first bytes as the memory operand; a store goes
 // to the scratch field at 72, and once the status is taken, is loaded back
 // from there.

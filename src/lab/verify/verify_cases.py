@@ -78,6 +78,8 @@ CONSTANTS = {"Fld1": lambda: mpfr(1), "Fldz": lambda: mpfr(0), "Fldpi": gmpy2.co
              "Fldlg2": lambda: gmpy2.log10(2), "Fldln2": gmpy2.const_log2}
 for _op in CONSTANTS:
     UNDEFINED[_op] = (C0 | C2 | C3, "loads define C1 (stack overflow) only")
+UNDEFINED["FldpiFull"] = (C0 | C2 | C3, "loads define C1 (stack overflow) only")
+UNDEFINED["FaddEmpty"] = (C0 | C2 | C3, "arithmetic: only C1 (rounding up, or 0 on underflow) is defined")
 # Where C2 reports an incomplete operation, these become undefined too.
 UNDEFINED_WHEN_C2 = {"Fsin": C1, "Fcos": C1, "Fsincos": C1, "Fptan": C1, "Fprem": C0 | C1 | C3,
                      "Fprem1": C0 | C1 | C3}
@@ -221,7 +223,7 @@ def stack_after(op, a, b, expected, expected2):
 
 
 def case(group, name, op, cw, a, b=None, expected=None, expected2=None, status=0, check="exact",
-         residual=0.0, residual2=0.0, stack=None, ignore=0, c1_from_result=False):
+         residual=0.0, residual2=0.0, stack=None, ignore=0, c1_from_result=False, top=None):
     """One case; expected2 is the second result (ST(1)) where one is checked.
     status holds the flags and condition codes (TOP follows from the stack);
     ignore the bits not judged beyond the instruction's undefined ones;
@@ -229,7 +231,7 @@ def case(group, name, op, cw, a, b=None, expected=None, expected2=None, status=0
     b = b or Ext(0, 0)
     if stack is None:
         stack = stack_after(op, a, b, expected or Ext(0, 0), expected2 or Ext(0, 0))
-    top = (8 - len(stack)) & 7
+    top = (8 - len(stack)) & 7 if top is None else top
     tags = 0xFFFF
     for index, value in enumerate(stack):
         place = 2 * ((top + index) & 7)
@@ -698,6 +700,20 @@ def integer_cases():
              p2(100), pattern(3), status=C2, check="status", stack=[p2(90), pattern(3)])
 
 
+def stack_fault_cases():
+    """Stack overflow and underflow, masked: the real indefinite, IE with SF,
+    C1 telling which."""
+    one = pattern(1)
+    for pc in (24, 64):
+        for rc in ("rn", "rz"):
+            a, b = pattern(3), pattern(5)
+            # Seven registers full; FLDPI wraps TOP onto B's register.
+            case("special", "fldpi onto a full stack pc%d %s: overflow" % (pc, rc), "FldpiFull", control_word(pc, rc),
+                 a, b, INDEFINITE, one, status=IE | SF | C1, stack=[INDEFINITE] + [one] * 6 + [a], top=7)
+            case("special", "fadd from an empty st(2) pc%d %s: underflow" % (pc, rc), "FaddEmpty",
+                 control_word(pc, rc), a, b, INDEFINITE, status=IE | SF)
+
+
 def special_cases():
     pos0, neg0 = Ext(0, 0), Ext(0x8000, 0)
     inf, ninf = Ext(0x7FFF, 1 << 63), Ext(0xFFFF, 1 << 63)
@@ -754,6 +770,7 @@ def generate():
     range_cases()
     integer_cases()
     special_cases()
+    stack_fault_cases()
     return CASES
 
 
