@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "lab/Verify.h"
+#include "lab/verify/Verify.h"
 
 namespace {
 
@@ -24,19 +24,24 @@ TEST(VerifyJudge, ExpectedResultsPass) {
   for (const VerifyCase& Case : VerifyCases()) {
     if (Case.Check != CheckExact) continue;
     VerifyOutcome Outcome =
-        JudgeVerifyCase(Case, Case.Expected, Case.Expected2, Case.StatusExpected);
+        JudgeVerifyCase(Case, Case.Expected, Case.Expected2, Case.StatusExpected, Case.TagExpected);
     EXPECT_EQ(Outcome.Verdict, VerifyOutcome::Pass) << Case.Group << ": " << Case.Name;
   }
 }
 
 TEST(VerifyJudge, OneUlpOffFails) {
   const VerifyCase& Case = Find("arithmetic", "fdiv pc64 rn: 1 / 3");
-  EXPECT_EQ(JudgeVerifyCase(Case, Plus(Case.Expected, 1), {}, 0).Verdict, VerifyOutcome::Fail);
+  EXPECT_EQ(JudgeVerifyCase(Case, Plus(Case.Expected, 1), {}, Case.StatusExpected, Case.TagExpected)
+                .Verdict,
+            VerifyOutcome::Fail);
   const VerifyCase& Sine = Find("transcendental", "fsin x=0.1");
-  VerifyOutcome Near = JudgeVerifyCase(Sine, Sine.Expected, {}, 0);
+  VerifyOutcome Near = JudgeVerifyCase(
+      Sine, Sine.Expected, {}, ExpectedStatus(Sine, Sine.Expected, {}).Value, Sine.TagExpected);
   EXPECT_EQ(Near.Verdict, VerifyOutcome::Pass);
   EXPECT_NEAR(Near.UlpError, std::abs(Sine.Residual), 1e-9);
-  VerifyOutcome Off = JudgeVerifyCase(Sine, Plus(Sine.Expected, 2), {}, 0);
+  VerifyOutcome Off =
+      JudgeVerifyCase(Sine, Plus(Sine.Expected, 2), {},
+                      ExpectedStatus(Sine, Plus(Sine.Expected, 2), {}).Value, Sine.TagExpected);
   EXPECT_EQ(Off.Verdict, VerifyOutcome::Fail);
   EXPECT_NEAR(Off.UlpError, 2 - Sine.Residual, 1e-9);
 }
@@ -46,25 +51,88 @@ TEST(VerifyJudge, PrecisionControlIgnoredFails) {
   // keeps the 2^-30.
   const VerifyCase& Case = Find("arithmetic", "fadd pc24 rn: 1 + 2^-30");
   Extended80 Unrounded = {0x3FFF, 0x8000000000000000ULL | (uint64_t{1} << 33)};
-  EXPECT_EQ(JudgeVerifyCase(Case, Unrounded, {}, 0).Verdict, VerifyOutcome::Fail);
+  EXPECT_EQ(JudgeVerifyCase(Case, Unrounded, {}, Case.StatusExpected, Case.TagExpected).Verdict,
+            VerifyOutcome::Fail);
 }
 
 TEST(VerifyJudge, MissingC2Fails) {
   const VerifyCase& Case = Find("range", "fsin |x| >= 2^63: 403e8000000000000000");
-  EXPECT_EQ(JudgeVerifyCase(Case, Case.Expected, {}, 0x0400).Verdict, VerifyOutcome::Pass);
-  EXPECT_EQ(JudgeVerifyCase(Case, Case.Expected, {}, 0).Verdict, VerifyOutcome::Fail);
+  EXPECT_EQ(JudgeVerifyCase(Case, Case.Expected, {}, Case.StatusExpected, Case.TagExpected).Verdict,
+            VerifyOutcome::Pass);
+  EXPECT_EQ(
+      JudgeVerifyCase(Case, Case.Expected, {}, Case.StatusExpected & ~0x0400, Case.TagExpected)
+          .Verdict,
+      VerifyOutcome::Fail);
 }
 
 TEST(VerifyJudge, NaNWithTheWrongSignFails) {
   const VerifyCase& Case = Find("special", "negative qNaN keeps its sign");
   Extended80 Positive = Case.Expected;
   Positive.SignExponent &= 0x7FFF;
-  EXPECT_EQ(JudgeVerifyCase(Case, Positive, {}, Case.StatusExpected).Verdict, VerifyOutcome::Fail);
+  EXPECT_EQ(JudgeVerifyCase(Case, Positive, {}, Case.StatusExpected, Case.TagExpected).Verdict,
+            VerifyOutcome::Fail);
+}
+
+TEST(VerifyJudge, EveryJudgedStatusBitAndTheTagWordCount) {
+  // One case for each flag the model sets: PE with C1, UE, OE, ZE, IE, DE,
+  // the quotient bits, a push and a pop (TOP).
+  const char* const Names[][2] = {
+      {"arithmetic", "fdiv pc64 rn: 1 / 3"},
+      {"arithmetic", "fmul pc64 rn: denormal product with rounding"},
+      {"arithmetic", "fmul pc64 rn: 2^16000 x 2^1000"},
+      {"special", "1 / 0 = inf, ZE"},
+      {"special", "0 / 0: indefinite"},
+      {"special", "1 + denormal = 1 (pc64)"},
+      {"integer-and-scale", "fprem 100 rem 7"},
+      {"integer-and-scale", "fxtract 10.5"},
+      {"arithmetic", "faddp pc64 rn: 0.1 + 0.2 (popping)"},
+  };
+  for (const auto& Name : Names) {
+    const VerifyCase& Case = Find(Name[0], Name[1]);
+    for (int Bit = 0; Bit < 16; Bit++) {
+      uint16_t Flipped = Case.StatusExpected ^ (1 << Bit);
+      VerifyOutcome Outcome =
+          JudgeVerifyCase(Case, Case.Expected, Case.Expected2, Flipped, Case.TagExpected);
+      EXPECT_EQ(Outcome.Verdict,
+                (Case.StatusMask >> Bit & 1) ? VerifyOutcome::Fail : VerifyOutcome::Pass)
+          << Name[1] << ": bit " << Bit;
+    }
+    for (int Place = 0; Place < 16; Place += 2)
+      EXPECT_EQ(JudgeVerifyCase(Case, Case.Expected, Case.Expected2, Case.StatusExpected,
+                                Case.TagExpected ^ (1 << Place))
+                    .Verdict,
+                VerifyOutcome::Fail)
+          << Name[1] << ": tag " << Place / 2;
+  }
+  // What is judged includes the flags, SF, ES, B and TOP everywhere (PE
+  // aside where an exact transcendental result may carry it).
+  for (const VerifyCase& Case : VerifyCases()) {
+    uint16_t Always = Case.Check == CheckExact ? 0xB8FF : 0xB8DF;
+    EXPECT_EQ(Case.StatusMask & Always, Always) << Case.Group << ": " << Case.Name;
+  }
+}
+
+TEST(VerifyJudge, C1FollowsTheTranscendentalResult) {
+  // Rounded up in magnitude: C1 set, and a result one ulp below must not
+  // claim it.
+  for (const VerifyCase& Case : VerifyCases()) {
+    if (!Case.C1FromResult || Case.Check != CheckUlp || Case.HasSecond ||
+        std::abs(Case.Residual) < 0.2)
+      continue;
+    StatusExpectation Right = ExpectedStatus(Case, Case.Expected, {});
+    ASSERT_TRUE(Right.Mask & StatusC1);
+    EXPECT_EQ(
+        JudgeVerifyCase(Case, Case.Expected, {}, Right.Value ^ StatusC1, Case.TagExpected).Verdict,
+        VerifyOutcome::Fail)
+        << Case.Name;
+    return;
+  }
+  ADD_FAILURE() << "no transcendental case judges C1";
 }
 
 TEST(VerifyJudge, BeyondTheDocumentedRangeIsInformation) {
   const VerifyCase& Case = Find("transcendental", "fsin x=9.2e18");
-  VerifyOutcome Outcome = JudgeVerifyCase(Case, Plus(Case.Expected, 1000), {}, 0);
+  VerifyOutcome Outcome = JudgeVerifyCase(Case, Plus(Case.Expected, 1000), {}, 0, 0);
   EXPECT_EQ(Outcome.Verdict, VerifyOutcome::Info);
   EXPECT_GT(Outcome.UlpError, 999);
 }

@@ -15,6 +15,7 @@ struct alignas(16) VerifyFrame {
   uint16_t Status;            // 66
   unsigned char Scratch[12];  // 68 (the stores use 72)
   unsigned char Save[112];    // 80: FNSAVE area
+  unsigned char Env[28];      // 192: FNSTENV right after the instruction
 };
 
 using VerifyRoutine = void (*)(VerifyFrame* Frame);
@@ -39,8 +40,13 @@ struct VerifyCase {
   Extended80 A, B;
   Extended80 Expected, Expected2;
   bool HasSecond;
-  uint16_t StatusMask, StatusExpected;
+  // The status word's bits that are judged (all but those the makers leave
+  // undefined) and their values; the whole tag word.
+  uint16_t StatusMask, StatusExpected, TagExpected;
   VerifyCheck Check;
+  // C1 judged against the rounding of the result given (the second, where
+  // there is one): set when its magnitude is above the exact value's.
+  bool C1FromResult;
   // The exact value's distance from Expected, in Expected's ulps.
   double Residual, Residual2;
 };
@@ -48,7 +54,7 @@ struct VerifyCase {
 // What one case gave, and what it is judged.
 struct VerifyOutcome {
   Extended80 Got, Got2;
-  uint16_t Status;
+  uint16_t Status, Tag;
   double UlpError;  // the larger of the two results' errors; 0 for exact checks
   enum { Pass, Fail, Info } Verdict;
 };
@@ -66,7 +72,14 @@ VerifyOutcome RunVerifyCase(const VerifyCase& Case);
 // Judges what a case gave (separate from running, so that it can be tested
 // with results of our own).
 VerifyOutcome JudgeVerifyCase(const VerifyCase& Case, Extended80 Got, Extended80 Got2,
-                              uint16_t Status);
+                              uint16_t Status, uint16_t Tag);
+// The status word's bits judged and their expected values, C1 included
+// where it follows the result.
+struct StatusExpectation {
+  uint16_t Mask, Value;
+};
+StatusExpectation ExpectedStatus(const VerifyCase& Case, Extended80 Got, Extended80 Got2);
+constexpr uint16_t StatusC1 = 0x0200;
 // Distance from Reference to Value in Reference's ulps, by integer
 // arithmetic; FarUlps when they are binades apart or not both finite.
 double UlpsBetween(Extended80 Value, Extended80 Reference);

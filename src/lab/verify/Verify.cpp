@@ -1,9 +1,10 @@
-#include "lab/Verify.h"
+#include "lab/verify/Verify.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "rows/Precision.h"
 
@@ -12,20 +13,27 @@
   X(Fadd) X(Fsub) X(Fsubr) X(Fmul) X(Fdiv) X(Fdivr) X(Fsqrt) X(Faddp)                 \
   X(Fsin) X(Fcos) X(Fsincos) X(Fptan) X(Fpatan) X(F2xm1) X(Fyl2x) X(Fyl2xp1)          \
   X(Fscale) X(Frndint) X(Fxtract) X(Fprem) X(Fprem1)                                  \
-  X(FldM64) X(FildM64) X(FstM32) X(FstM64)
+  X(FldM64) X(FildM64) X(FstM32) X(FstM64)                                           \
+  X(Fld1) X(Fldz) X(Fldpi) X(Fldl2e) X(Fldl2t) X(Fldlg2) X(Fldln2)                  \
+  X(FldpiFull) X(FaddEmpty)
 // clang-format on
 #define X87LAB_DECLARE(Name) extern "C" void Verify##Name(VerifyFrame* Frame);
 X87LAB_VERIFY_ROUTINES(X87LAB_DECLARE)
 #undef X87LAB_DECLARE
 
 static_assert(offsetof(VerifyFrame, Result) == 32 && offsetof(VerifyFrame, ControlWord) == 64 &&
-                  offsetof(VerifyFrame, Status) == 66 && offsetof(VerifyFrame, Save) == 80,
+                  offsetof(VerifyFrame, Status) == 66 && offsetof(VerifyFrame, Save) == 80 &&
+                  offsetof(VerifyFrame, Env) == 192,
               "the frame's offsets are VerifyOps.S's");
 
-const std::vector<VerifyCase>& VerifyCases() {
-  static const std::vector<VerifyCase> Cases = {
+// In static storage: as an initializer list the table was built on the
+// stack, beyond the Windows build's 2 MB once it grew.
+static const VerifyCase CaseTable[] = {
 #include "VerifyCases.inc"
-  };
+};
+
+const std::vector<VerifyCase>& VerifyCases() {
+  static const std::vector<VerifyCase> Cases(std::begin(CaseTable), std::end(CaseTable));
   return Cases;
 }
 
@@ -41,19 +49,40 @@ struct RoutineName {
 };
 
 const RoutineName RoutineNames[] = {
-    {VerifyFadd, "fadd", false, 2, 0},         {VerifyFsub, "fsub", false, 2, 0},
-    {VerifyFsubr, "fsubr", true, 2, 0},        {VerifyFmul, "fmul", false, 2, 0},
-    {VerifyFdiv, "fdiv", false, 2, 0},         {VerifyFdivr, "fdivr", true, 2, 0},
-    {VerifyFsqrt, "fsqrt", false, 1, 0},       {VerifyFaddp, "faddp", true, 2, 0},
-    {VerifyFsin, "fsin", false, 1, 0},         {VerifyFcos, "fcos", false, 1, 0},
-    {VerifyFsincos, "fsincos", false, 1, 0},   {VerifyFptan, "fptan", false, 1, 0},
-    {VerifyFpatan, "fpatan", true, 2, 0},      {VerifyF2xm1, "f2xm1", false, 1, 0},
-    {VerifyFyl2x, "fyl2x", false, 2, 0},       {VerifyFyl2xp1, "fyl2xp1", false, 2, 0},
-    {VerifyFscale, "fscale", false, 2, 0},     {VerifyFrndint, "frndint", false, 1, 0},
-    {VerifyFxtract, "fxtract", false, 1, 0},   {VerifyFprem, "fprem", false, 2, 0},
-    {VerifyFprem1, "fprem1", false, 2, 0},     {VerifyFldM64, "fld m64", false, 1, 64},
-    {VerifyFildM64, "fild m64", false, 1, 64}, {VerifyFstM32, "fst m32", false, 1, 0},
+    {VerifyFadd, "fadd", false, 2, 0},
+    {VerifyFsub, "fsub", false, 2, 0},
+    {VerifyFsubr, "fsubr", true, 2, 0},
+    {VerifyFmul, "fmul", false, 2, 0},
+    {VerifyFdiv, "fdiv", false, 2, 0},
+    {VerifyFdivr, "fdivr", true, 2, 0},
+    {VerifyFsqrt, "fsqrt", false, 1, 0},
+    {VerifyFaddp, "faddp", true, 2, 0},
+    {VerifyFsin, "fsin", false, 1, 0},
+    {VerifyFcos, "fcos", false, 1, 0},
+    {VerifyFsincos, "fsincos", false, 1, 0},
+    {VerifyFptan, "fptan", false, 1, 0},
+    {VerifyFpatan, "fpatan", true, 2, 0},
+    {VerifyF2xm1, "f2xm1", false, 1, 0},
+    {VerifyFyl2x, "fyl2x", false, 2, 0},
+    {VerifyFyl2xp1, "fyl2xp1", false, 2, 0},
+    {VerifyFscale, "fscale", false, 2, 0},
+    {VerifyFrndint, "frndint", false, 1, 0},
+    {VerifyFxtract, "fxtract", false, 1, 0},
+    {VerifyFprem, "fprem", false, 2, 0},
+    {VerifyFprem1, "fprem1", false, 2, 0},
+    {VerifyFldM64, "fld m64", false, 1, 64},
+    {VerifyFildM64, "fild m64", false, 1, 64},
+    {VerifyFstM32, "fst m32", false, 1, 0},
     {VerifyFstM64, "fst m64", false, 1, 0},
+    {VerifyFld1, "fld1", false, 0, 0},
+    {VerifyFldz, "fldz", false, 0, 0},
+    {VerifyFldpi, "fldpi", false, 0, 0},
+    {VerifyFldl2e, "fldl2e", false, 0, 0},
+    {VerifyFldl2t, "fldl2t", false, 0, 0},
+    {VerifyFldlg2, "fldlg2", false, 0, 0},
+    {VerifyFldln2, "fldln2", false, 0, 0},
+    {VerifyFldpiFull, "fldpi (stack full)", false, 0, 0},
+    {VerifyFaddEmpty, "fadd st(0), st(2) (empty)", false, 2, 0},
 };
 
 const RoutineName& Named(VerifyRoutine Routine) {
@@ -92,6 +121,7 @@ std::string Hex80(Extended80 Value) {
 std::vector<std::string> VerifyOperands(const VerifyCase& Case) {
   const RoutineName& Name = Named(Case.Routine);
   if (Name.MemoryBits == 64) return {Hex80(Case.A).substr(4)};
+  if (Name.Operands == 0) return {};
   if (Name.Operands == 1) return {Hex80(Case.A)};
   if (Name.Reversed) return {Hex80(Case.B), Hex80(Case.A)};
   return {Hex80(Case.A), Hex80(Case.B)};
@@ -103,7 +133,10 @@ VerifyOutcome RunVerifyCase(const VerifyCase& Case) {
   Store(Frame.B, Case.B);
   Frame.ControlWord = Case.ControlWord;
   Case.Routine(&Frame);
-  return JudgeVerifyCase(Case, Load(Frame.Result), Load(Frame.Result2), Frame.Status);
+  uint16_t Status, Tag;
+  memcpy(&Status, Frame.Env + 4, 2);
+  memcpy(&Tag, Frame.Env + 8, 2);
+  return JudgeVerifyCase(Case, Load(Frame.Result), Load(Frame.Result2), Status, Tag);
 }
 
 double UlpsBetween(Extended80 Value, Extended80 Reference) {
@@ -133,10 +166,27 @@ double UlpsBetween(Extended80 Value, Extended80 Reference) {
   return Negative ? -Distance : Distance;
 }
 
+StatusExpectation ExpectedStatus(const VerifyCase& Case, Extended80 Got, Extended80 Got2) {
+  if (!Case.C1FromResult) return {Case.StatusMask, Case.StatusExpected};
+  // FPTAN's 1.0 is exact: its tangent, second, is the rounded result.
+  bool Second = Case.HasSecond;
+  Extended80 Value = Second ? Got2 : Got, Reference = Second ? Case.Expected2 : Case.Expected;
+  double Above = UlpsBetween(Value, Reference) - (Second ? Case.Residual2 : Case.Residual);
+  // C1 reports the rounding of the processor's own approximation: within
+  // its error of the exact value, that may lie on the result's other side
+  // (seen on the development machine up to about 0.05 ulp away).
+  if (std::fabs(Above) < 0.125) return {Case.StatusMask, Case.StatusExpected};
+  bool Negative = Reference.SignExponent & 0x8000;
+  bool Up = Negative ? Above < 0 : Above > 0;
+  return {uint16_t(Case.StatusMask | StatusC1),
+          uint16_t(Case.StatusExpected | (Up ? StatusC1 : 0))};
+}
+
 VerifyOutcome JudgeVerifyCase(const VerifyCase& Case, Extended80 Got, Extended80 Got2,
-                              uint16_t Status) {
-  VerifyOutcome Outcome{Got, Got2, Status, 0, VerifyOutcome::Pass};
-  bool StatusHolds = (Status & Case.StatusMask) == Case.StatusExpected;
+                              uint16_t Status, uint16_t Tag) {
+  VerifyOutcome Outcome{Got, Got2, Status, Tag, 0, VerifyOutcome::Pass};
+  StatusExpectation Expected = ExpectedStatus(Case, Got, Got2);
+  bool StatusHolds = ((Status ^ Expected.Value) & Expected.Mask) == 0 && Tag == Case.TagExpected;
   bool Holds = StatusHolds;
   switch (Case.Check) {
     case CheckExact:

@@ -10,7 +10,7 @@
 #include "lab/Cells.h"
 #include "lab/Commands.h"
 #include "lab/Output.h"
-#include "lab/Verify.h"
+#include "lab/verify/Verify.h"
 #include "rows/AlignedBlock.h"
 #include "rows/KernelModel.h"
 #include "rows/Precision.h"
@@ -139,9 +139,11 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
       Expected += " " + Hex80(Case.Expected2);
       Got += " " + Hex80(Outcome.Got2);
     }
-    if (Case.StatusMask != 0) {
-      Expected += " status " + WordHex(Case.StatusExpected) + "/" + WordHex(Case.StatusMask);
-      Got += " status " + WordHex(Outcome.Status & Case.StatusMask);
+    {
+      StatusExpectation Status = ExpectedStatus(Case, Outcome.Got, Outcome.Got2);
+      Expected += " status " + WordHex(Status.Value) + "/" + WordHex(Status.Mask) + " tags " +
+                  WordHex(Case.TagExpected);
+      Got += " status " + WordHex(Outcome.Status & Status.Mask) + " tags " + WordHex(Outcome.Tag);
     }
     if (Case.Check == CheckStatus) {
       Expected = Expected.substr(Expected.find("status"));

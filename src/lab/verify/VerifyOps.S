@@ -1,8 +1,9 @@
 // The instructions x87lab verify checks, one routine each. A routine takes
 // a VerifyFrame (Verify.h): it saves the x87 state (which also initialises
 // the unit), loads the case's control word, B and then A (ST(0) = A,
-// ST(1) = B), runs the instruction, stores the status word and ST(0) and
-// ST(1), and restores the state it found.
+// ST(1) = B), runs the instruction, stores the environment (status and
+// tag words) at once, then ST(0) and ST(1) after the optional AFTER
+// steps, and restores the state it found.
 #include "benchmark/TimedLoop.h"
 
 #if defined(__x86_64__)
@@ -11,7 +12,7 @@
 #define FRAME ecx
 #endif
 
-.macro VERIFY name, body
+.macro VERIFY name, body, after
   .text
   .p2align 4
 #if defined(_WIN32)
@@ -30,7 +31,8 @@ _\name:
   fld tbyte ptr [FRAME + 16]
   fld tbyte ptr [FRAME]
   \body
-  fnstsw word ptr [FRAME + 66]
+  fnstenv [FRAME + 192]
+  \after
   fstp tbyte ptr [FRAME + 32]
   fstp tbyte ptr [FRAME + 48]
   frstor [FRAME + 80]
@@ -61,9 +63,31 @@ VERIFY VerifyFrndint, "frndint"
 VERIFY VerifyFxtract, "fxtract"
 VERIFY VerifyFprem, "fprem"
 VERIFY VerifyFprem1, "fprem1"
+VERIFY VerifyFld1, "fld1"
+VERIFY VerifyFldz, "fldz"
+VERIFY VerifyFldpi, "fldpi"
+VERIFY VerifyFldl2e, "fldl2e"
+VERIFY VerifyFldl2t, "fldl2t"
+VERIFY VerifyFldlg2, "fldlg2"
+VERIFY VerifyFldln2, "fldln2"
+
+// Stack faults: FLDPI onto a full stack (six more pushes fill it), and
+// FADD from an empty register.
+.macro FILL_THEN_FLDPI
+  fld1
+  fld1
+  fld1
+  fld1
+  fld1
+  fld1
+  fldpi
+.endm
+VERIFY VerifyFldpiFull, FILL_THEN_FLDPI
+VERIFY VerifyFaddEmpty, "fadd st(0), st(2)"
 
 // Loads and stores: A's first bytes as the memory operand; a store goes
-// to the scratch field at 72 and is loaded back from there.
+// to the scratch field at 72, and once the status is taken, is loaded back
+// from there.
 .macro LOAD_M64
   fstp st(0)
   fld qword ptr [FRAME]
@@ -73,16 +97,22 @@ VERIFY VerifyFprem1, "fprem1"
   fild qword ptr [FRAME]
 .endm
 .macro STORE_M32
-  fstp dword ptr [FRAME + 72]
-  fld dword ptr [FRAME + 72]
+  fst dword ptr [FRAME + 72]
 .endm
 .macro STORE_M64
-  fstp qword ptr [FRAME + 72]
+  fst qword ptr [FRAME + 72]
+.endm
+.macro RELOAD_M32
+  fstp st(0)
+  fld dword ptr [FRAME + 72]
+.endm
+.macro RELOAD_M64
+  fstp st(0)
   fld qword ptr [FRAME + 72]
 .endm
 VERIFY VerifyFldM64, LOAD_M64
 VERIFY VerifyFildM64, ILOAD_M64
-VERIFY VerifyFstM32, STORE_M32
-VERIFY VerifyFstM64, STORE_M64
+VERIFY VerifyFstM32, STORE_M32, RELOAD_M32
+VERIFY VerifyFstM64, STORE_M64, RELOAD_M64
 
 NO_EXECUTABLE_STACK

@@ -1,0 +1,178 @@
+#!/usr/bin/python3
+"""Each deviation an x87 emulation is known for, or could have, applied to
+verify's model or to its expectations: some generated case must then be
+judged failing. A deviation that no case notices is a hole in the cases."""
+
+import contextlib
+import os
+import sys
+import unittest
+from fractions import Fraction
+from unittest import mock
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "lab", "verify"))
+import gmpy2  # noqa: E402
+import verify_cases as g  # noqa: E402
+
+ROUND = g.round_flags
+TRANSCENDENTAL = g.transcendental
+
+
+def register(normal):
+    return normal == g.SMALLEST_NORMAL_EXPONENT
+
+
+def precision_ignored(fn, precision, rc, normal=g.SMALLEST_NORMAL_EXPONENT, emax=16384):
+    return ROUND(fn, 64 if register(normal) else precision, rc, normal, emax)
+
+
+def in_doubles(fn, precision, rc, normal=g.SMALLEST_NORMAL_EXPONENT, emax=16384):
+    return ROUND(fn, min(precision, 53) if register(normal) else precision, rc, normal, emax)
+
+
+def rounded_twice(fn, precision, rc, normal=g.SMALLEST_NORMAL_EXPONENT, emax=16384):
+    if not register(normal) or precision == 64:
+        return ROUND(fn, precision, rc, normal, emax)
+    first = ROUND(fn, 64, rc)[0]
+    if first.se & 0x7FFF == 0x7FFF:
+        return ROUND(fn, precision, rc, normal, emax)
+    value = first.value()
+    return ROUND(lambda: +value, precision, rc, normal, emax)
+
+
+def flushed(fn, precision, rc, normal=g.SMALLEST_NORMAL_EXPONENT, emax=16384):
+    result, flags = ROUND(fn, precision, rc, normal, emax)
+    if g.is_denormal(result):
+        result = g.Ext(result.se & 0x8000, 0)
+    return result, flags
+
+
+def nearest_mode_only(fn, precision, rc, normal=g.SMALLEST_NORMAL_EXPONENT, emax=16384):
+    return ROUND(fn, precision, "rn", normal, emax)
+
+
+def argument_as_double(op, a, b, name, info):
+    TRANSCENDENTAL(op, g.rounded(a.value(), 53), b, name, info)
+    g.CASES[-1]["a"] = a
+
+
+def operands_of(reversed_op, plain_op):
+    table = dict(g.OPERATIONS)
+    table[reversed_op] = g.OPERATIONS[plain_op]
+    return mock.patch.object(g, "OPERATIONS", table)
+
+
+# Deviations of the model: the cases generated again with it.
+MODEL = {
+    "precision control ignored": lambda: mock.patch.object(g, "round_flags", precision_ignored),
+    "results rounded to 53 bits": lambda: mock.patch.object(g, "round_flags", in_doubles),
+    "double rounding through 64 bits": lambda: mock.patch.object(g, "round_flags", rounded_twice),
+    "denormal results flushed to zero": lambda: mock.patch.object(g, "round_flags", flushed),
+    "rounding mode dropped": lambda: mock.patch.object(g, "round_flags", nearest_mode_only),
+    "fsubr with fsub's operand order": lambda: operands_of("Fsubr", "Fsub"),
+    "fdivr with fdiv's operand order": lambda: operands_of("Fdivr", "Fdiv"),
+    "sin returning cos": lambda: mock.patch.object(gmpy2, "sin", gmpy2.cos),
+    "transcendental argument read as a double": lambda: mock.patch.object(g, "transcendental", argument_as_double),
+}
+
+
+def without(bits, ops=None):
+    def apply(c):
+        if ops is None or c["op"] in ops:
+            c["status"] &= ~bits
+    return apply
+
+
+def fld_rounded_to_precision(c):
+    if c["op"] == "FldM64":
+        c["expected"] = g.rounded(c["expected"].value(), {0x000: 24, 0x200: 53, 0x300: 64}[c["cw"] & 0x300])
+
+
+def top_not_moved(c):
+    c["status"] = c["status"] & ~0x3800 | 6 << 11
+
+
+def tags_always_valid(c):
+    c["tags"] = sum((0 if c["tags"] >> place & 3 != 3 else 3) << place for place in range(0, 16, 2))
+
+
+# Deviations of what the x87 reports: applied to the expectations.
+REPORTED = {
+    "PE never set": without(g.PE),
+    "UE never set": without(g.UE),
+    "OE never set": without(g.OE),
+    "DE never set": without(g.DE),
+    "ZE never set": without(g.ZE),
+    "IE never set": without(g.IE),
+    "C1 never set": without(g.C1),
+    "SF never set": without(g.SF),
+    "C2 never set for an argument out of range": without(g.C2, ("Fsin", "Fcos", "Fsincos", "Fptan")),
+    "fprem status bits zeroed": without(g.C0 | g.C1 | g.C2 | g.C3, ("Fprem", "Fprem1")),
+    "fld m64 rounded to the precision field": fld_rounded_to_precision,
+    "TOP not moved by a push or pop": top_not_moved,
+    "zeros and specials tagged valid": tags_always_valid,
+}
+
+
+def snapshot():
+    return [dict(c) for c in g.generate()]
+
+
+def ulps_apart(x, y):
+    """Whether x lies a whole ulp of y or more from y (patterns)."""
+    if (x.se, x.m) == (y.se, y.m):
+        return False
+    if 0x7FFF in (x.se & 0x7FFF, y.se & 0x7FFF):
+        return True
+    ulp = Fraction(2) ** (max(y.se & 0x7FFF, 1) - g.BIAS - 63)
+    return abs(Fraction(*x.value().as_integer_ratio()) - Fraction(*y.value().as_integer_ratio())) >= ulp
+
+
+def judged_failing(expected, deviated):
+    """verify's judgement, in short, of an x87 that gives what the deviated
+    case expects."""
+    if (expected["a"].se, expected["a"].m, expected["b"].se, expected["b"].m, expected["cw"]) != (
+            deviated["a"].se, deviated["a"].m, deviated["b"].se, deviated["b"].m, deviated["cw"]):
+        return False  # not the same case
+    if (expected["status"] ^ deviated["status"]) & expected["mask"] or expected["tags"] != deviated["tags"]:
+        return True
+    pairs = [(expected["expected"], deviated["expected"])]
+    if expected["expected2"] and deviated["expected2"]:
+        pairs.append((expected["expected2"], deviated["expected2"]))
+    if expected["check"] == "exact":
+        return any((e.se, e.m) != (d.se, d.m) for e, d in pairs)
+    if expected["check"] == "ulp":
+        return any(ulps_apart(d, e) for e, d in pairs)
+    return False
+
+
+class Deviations(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.cases = snapshot()
+
+    def caught(self, deviated):
+        by_name = {(c["group"], c["name"]): c for c in deviated}
+        return [c["name"] for c in self.cases if judged_failing(c, by_name.get((c["group"], c["name"]), c))]
+
+    def test_each_model_deviation_fails_some_case(self):
+        for name, patch in MODEL.items():
+            with self.subTest(name), contextlib.ExitStack() as stack:
+                stack.enter_context(patch())
+                deviated = snapshot()
+            self.assertTrue(self.caught(deviated), name)
+
+    def test_each_reported_deviation_fails_some_case(self):
+        for name, apply in REPORTED.items():
+            with self.subTest(name):
+                deviated = [dict(c) for c in self.cases]
+                for c in deviated:
+                    apply(c)
+                self.assertTrue(self.caught(deviated), name)
+
+    def test_the_model_as_it_is_fails_nothing(self):
+        self.assertEqual(self.caught(snapshot()), [])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,256 @@
+#!/usr/bin/python3
+"""verify's expectations against a reference of their own: exact rational
+arithmetic (Python's fractions, no MPFR), rounded once as the x87 rounds,
+the control word read afresh from each case. Every arithmetic, load, store,
+FRNDINT and FSCALE case is recomputed: result bits, the judged status bits
+(flags, C1, TOP) and the tag word."""
+
+import math
+import os
+import sys
+import unittest
+from fractions import Fraction
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "lab", "verify"))
+import verify_cases as g  # noqa: E402
+
+IE, DE, ZE, OE, UE, PE = 1, 2, 4, 8, 16, 32
+C1 = 0x200
+INF = "inf"
+PRECISION = {0: 24, 2: 53, 3: 64}
+MODE = {0: "rn", 1: "rd", 2: "ru", 3: "rz"}
+
+
+def decode(e):
+    """(negative, class, value) of an 80-bit pattern."""
+    negative, exponent = bool(e.se & 0x8000), e.se & 0x7FFF
+    if exponent == 0x7FFF:
+        return negative, ("inf" if e.m == 1 << 63 else "nan"), None
+    value = Fraction(e.m) * Fraction(2) ** (max(exponent, 1) - 16383 - 63)
+    kind = "zero" if e.m == 0 else "denormal" if exponent == 0 else "normal"
+    return negative, kind, value
+
+
+def floor_log2(v):
+    e = v.numerator.bit_length() - v.denominator.bit_length()
+    if Fraction(2) ** e > v:
+        e -= 1
+    return e
+
+
+def encode(negative, v):
+    """The pattern of a value the format holds (v >= 0, or INF)."""
+    sign = 0x8000 if negative else 0
+    if v == INF:
+        return sign | 0x7FFF, 1 << 63
+    if v == 0:
+        return sign, 0
+    e = max(floor_log2(v), -16382)
+    m = v / Fraction(2) ** (e - 63)
+    assert m.denominator == 1 and m.numerator < 1 << 64
+    return sign | (e + 16383 if m.numerator >> 63 else 0), m.numerator
+
+
+def to_multiple(v, quantum, mode, negative):
+    k = v / quantum
+    low = math.floor(k)
+    rest = k - low
+    if mode == "rn":
+        up = rest > Fraction(1, 2) or (rest == Fraction(1, 2) and low % 2 == 1)
+    elif mode == "rz":
+        up = False
+    else:
+        up = rest > 0 and (mode == "ru") != negative
+    return (low + up) * quantum
+
+
+def round_once(v, p, mode, negative, normal=-16382, emax=16384):
+    """|value| v > 0 rounded to p bits: (magnitude or INF, flags)."""
+    e = floor_log2(v)
+    unbounded = to_multiple(v, Fraction(2) ** (e - p + 1), mode, negative)
+    r = to_multiple(v, Fraction(2) ** (max(e, normal) - p + 1), mode, negative)
+    flags = 0
+    if unbounded >= Fraction(2) ** emax:
+        toward_infinity = mode == "rn" or (mode == "ru") != negative and mode != "rz"
+        return (INF, OE | PE | C1) if toward_infinity else ((2 ** p - 1) * Fraction(2) ** (emax - p), OE | PE)
+    if r != v:
+        flags |= PE | (C1 if r > v else 0)
+        if unbounded < Fraction(2) ** normal:
+            flags |= UE
+    return r, flags
+
+
+def sqrt_sticky(v, p):
+    """A value that rounds at p bits (and compares with any of them) as sqrt(v) does."""
+    k = 2 * p + 80 - floor_log2(v) // 2
+    scaled = v * Fraction(2) ** (2 * k)
+    root = math.isqrt(scaled.numerator // scaled.denominator)
+    exact = Fraction(root) ** 2 == scaled
+    return (2 * root + (0 if exact else 1)) / Fraction(2) ** (k + 1)
+
+
+def finite_result(value, negative, p, mode, zero_negative):
+    if value == 0:
+        return encode(zero_negative, 0), 0
+    r, flags = round_once(value, p, mode, negative)
+    if r == 0:
+        return encode(negative, 0), flags
+    return encode(negative, r), flags
+
+
+def arithmetic(case):
+    """(pattern, flags) of an arithmetic routine by IEEE 754's rules."""
+    op, a, b, cw = case["op"], case["a"], case["b"], case["cw"]
+    p, mode = PRECISION[cw >> 8 & 3], MODE[cw >> 10 & 3]
+    operands = [a] if op == "Fsqrt" else [a, b]
+    decoded = [decode(x) for x in operands]
+    nans = [x for x, d in zip(operands, decoded) if d[1] == "nan"]
+    if nans:
+        signalling = [x for x in nans if not x.m >> 62 & 1]
+        quiet = [x for x in nans if x.m >> 62 & 1]
+        pick = max(quiet or nans, key=lambda x: x.m)
+        return (pick.se, pick.m | 1 << 62), IE if signalling else 0
+    flags = DE if any(d[1] == "denormal" for d in decoded) else 0
+    indefinite = (0xFFFF, 0xC000000000000000)
+    (na, ka, va) = decoded[0]
+    if op == "Fsqrt":
+        if na and ka != "zero":
+            return indefinite, IE
+        if ka == "inf":
+            return encode(False, INF), flags
+        if ka == "zero":
+            return encode(na, 0), flags
+        result, rounding = finite_result(sqrt_sticky(va, p), False, p, mode, False)
+        return result, flags | rounding
+    (nb, kb, vb) = decoded[1]
+    # x op y with x = ST(0) unless the form is reversed.
+    reverse = op in ("Fsubr", "Fdivr", "Faddp")
+    (nx, kx, vx), (ny, ky, vy) = ((nb, kb, vb), (na, ka, va)) if reverse else ((na, ka, va), (nb, kb, vb))
+    kind = {"Fadd": "+", "Faddp": "+", "Fsub": "-", "Fsubr": "-", "Fmul": "*", "Fdiv": "/", "Fdivr": "/"}[op]
+    if kind == "-":
+        ny, kind = not ny, "+"
+    if kind == "+":
+        if kx == "inf" or ky == "inf":
+            if kx == "inf" and ky == "inf" and nx != ny:
+                return indefinite, IE
+            return encode(nx if kx == "inf" else ny, INF), flags
+        exact = (-vx if nx else vx) + (-vy if ny else vy)
+        # An exact zero: two zeros of one sign keep it, else +0 (-0 rounding down).
+        zero_negative = nx if (kx == ky == "zero" and nx == ny) else mode == "rd"
+        result, rounding = finite_result(abs(exact), exact < 0, p, mode, zero_negative)
+        return result, flags | rounding
+    negative = nx != ny
+    if kind == "*":
+        if (kx == "inf" and ky == "zero") or (kx == "zero" and ky == "inf"):
+            return indefinite, IE
+        if "inf" in (kx, ky):
+            return encode(negative, INF), flags
+        result, rounding = finite_result(vx * vy, negative, p, mode, negative)
+        return result, flags | rounding
+    if (kx, ky) in (("inf", "inf"), ("zero", "zero")):
+        return indefinite, IE
+    if kx == "inf":
+        return encode(negative, INF), flags
+    if ky == "inf":
+        return encode(negative, 0), flags
+    if ky == "zero":
+        return encode(negative, INF), flags | ZE
+    result, rounding = finite_result(vx / vy, negative, p, mode, negative)
+    return result, flags | rounding
+
+
+def store(case, p, normal, emax):
+    negative, kind, v = decode(case["a"])
+    assert kind == "normal"
+    mode = MODE[case["cw"] >> 10 & 3]
+    r, flags = round_once(v, p, mode, negative, normal, emax)
+    return encode(negative, r), flags
+
+
+def load_double(case):
+    bits = case["a"].m
+    negative, exponent, fraction = bool(bits >> 63), bits >> 52 & 0x7FF, bits & ((1 << 52) - 1)
+    assert exponent != 0x7FF
+    v = Fraction(fraction + (1 << 52 if exponent else 0)) * Fraction(2) ** (max(exponent, 1) - 1023 - 52)
+    return encode(negative, v), DE if exponent == 0 and fraction else 0
+
+
+def load_integer(case):
+    n = case["a"].m - (1 << 64 if case["a"].m >> 63 else 0)
+    return encode(n < 0, Fraction(abs(n))), 0
+
+
+def frndint(case):
+    negative, kind, v = decode(case["a"])
+    mode = MODE[case["cw"] >> 10 & 3]
+    r = to_multiple(v, Fraction(1), mode, negative)
+    flags = (PE | (C1 if r > v else 0)) if r != v else 0
+    return encode(negative, r), flags | (DE if kind == "denormal" else 0)
+
+
+def fscale(case):
+    negative, kind, v = decode(case["a"])
+    scale_negative, _, scale = decode(case["b"])
+    mode = MODE[case["cw"] >> 10 & 3]
+    n = math.floor(scale) * (-1 if scale_negative else 1)
+    if v == 0:
+        return encode(negative, 0), 0
+    r, flags = round_once(v * Fraction(2) ** n, 64, mode, negative)
+    return encode(negative, r), flags | (DE if kind == "denormal" else 0)
+
+
+REFERENCES = {
+    "FstM32": lambda c: store(c, 24, -126, 128),
+    "FstM64": lambda c: store(c, 53, -1022, 1024),
+    "FldM64": load_double,
+    "FildM64": load_integer,
+    "Frndint": frndint,
+    "Fscale": fscale,
+}
+for name in ("Fadd", "Fsub", "Fsubr", "Fmul", "Fdiv", "Fdivr", "Fsqrt", "Faddp"):
+    REFERENCES[name] = arithmetic
+
+
+def tag(pattern):
+    se, m = pattern
+    if se & 0x7FFF == 0 and m == 0:
+        return 1
+    return 2 if se & 0x7FFF in (0, 0x7FFF) or not m >> 63 else 0
+
+
+def top_and_tags(case, result):
+    """TOP and the tag word the routine leaves: the operand below stays."""
+    b = (case["b"].se, case["b"].m)
+    if case["op"] == "Faddp":
+        stack = [result]
+    elif case["op"] in ("FstM32", "FstM64"):
+        stack = [(case["a"].se, case["a"].m), b]
+    else:
+        stack = [result, b]
+    top = 8 - len(stack)
+    tags = 0xFFFF
+    for index, value in enumerate(stack):
+        place = 2 * ((top + index) & 7)
+        tags = tags & ~(3 << place) | tag(value) << place
+    return top << 11, tags
+
+
+class Reference(unittest.TestCase):
+    def test_every_arithmetic_load_store_and_rounding_case(self):
+        checked = set()
+        for case in g.generate():
+            reference = REFERENCES.get(case["op"])
+            if reference is None or case["check"] != "exact":
+                continue
+            result, flags = reference(case)
+            top, tags = top_and_tags(case, result)
+            label = "%s: %s" % (case["group"], case["name"])
+            self.assertEqual(result, (case["expected"].se, case["expected"].m), label)
+            self.assertEqual((flags | top) & case["mask"], case["status"], label)
+            self.assertEqual(tags, case["tags"], label)
+            checked.add(case["op"])
+        self.assertEqual(checked, set(REFERENCES))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
