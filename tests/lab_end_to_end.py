@@ -352,11 +352,12 @@ class Names(unittest.TestCase):
             self.assertEqual(result.returncode, 0, result.stderr)
             runs = [b for b in json.loads(result.stdout)["benchmarks"] if b["run_type"] == "iteration"]
             self.assertEqual({b["run_name"] for b in runs}, {name})
-            # Ten rounds of a cell; a latency figure of at least ten tries.
+            # Ten rounds of a cell; a latency figure of at least ten tries,
+            # kept or discarded.
             if command == "cells":
                 self.assertEqual([b["repetition_index"] for b in runs], list(range(10)), "--repeat 010 is ten")
             else:
-                self.assertGreaterEqual(runs[0]["tries"], 10, "--repeat 010 is ten")
+                self.assertGreaterEqual(runs[0]["tries"] + runs[0]["rejected_tries"], 10, "--repeat 010 is ten")
 
     def test_a_refused_binding_is_recorded(self):
         result = lab("verify", "--group", "special", "--cpu", "1023", "--json", "-")
