@@ -26,16 +26,20 @@ static int Fail(const char* What) {
 }
 
 int main(int Count, char** Arguments) {
-  if (Count < 2) return Fail("usage: PROGRAM MESSAGE...");
+  if (Count < 2) {
+    std::fprintf(stderr, "usage: message-pipe PROGRAM MESSAGE...\n");
+    return 125;
+  }
   std::string Name = "\\\\.\\pipe\\x87bench-message-" + std::to_string(GetCurrentProcessId());
-  HANDLE Server = CreateNamedPipeA(Name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_MESSAGE | PIPE_WAIT, 1, 1 << 16,
-                                   1 << 16, 0, nullptr);
+  HANDLE Server = CreateNamedPipeA(Name.c_str(), PIPE_ACCESS_OUTBOUND,
+                                   PIPE_TYPE_MESSAGE | PIPE_WAIT, 1, 1 << 16, 1 << 16, 0, nullptr);
   if (Server == INVALID_HANDLE_VALUE) return Fail("CreateNamedPipe");
   SECURITY_ATTRIBUTES Inherited = {sizeof Inherited, nullptr, TRUE};
   HANDLE Client = CreateFileA(Name.c_str(), GENERIC_READ, 0, &Inherited, OPEN_EXISTING, 0, nullptr);
   if (Client == INVALID_HANDLE_VALUE) return Fail("CreateFile");
   DWORD Mode = PIPE_READMODE_MESSAGE;
-  if (!SetNamedPipeHandleState(Client, &Mode, nullptr, nullptr)) return Fail("SetNamedPipeHandleState");
+  if (!SetNamedPipeHandleState(Client, &Mode, nullptr, nullptr))
+    return Fail("SetNamedPipeHandleState");
 
   STARTUPINFOA Startup = {};
   Startup.cb = sizeof Startup;
@@ -45,7 +49,8 @@ int main(int Count, char** Arguments) {
   Startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   std::string Command = std::string("\"") + Arguments[1] + "\"";
   PROCESS_INFORMATION Process;
-  if (!CreateProcessA(nullptr, &Command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &Startup, &Process))
+  if (!CreateProcessA(nullptr, &Command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &Startup,
+                      &Process))
     return Fail("CreateProcess");
   CloseHandle(Client);
 
@@ -56,7 +61,8 @@ int main(int Count, char** Arguments) {
     // a program that stops early is caught at the next write.
     if (!WriteFile(Server, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Done, nullptr) ||
         (Index + 1 < Count && !FlushFileBuffers(Server))) {
-      std::fprintf(stderr, "message-pipe: the program stopped reading before message %d\n", Index - 1);
+      std::fprintf(stderr, "message-pipe: the program stopped reading before message %d\n",
+                   Index - 1);
       return 124;
     }
   }

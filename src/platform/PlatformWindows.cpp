@@ -50,7 +50,8 @@ long PlatformWriteOutput(const char* Bytes, size_t Count, int* Error) {
 // peek at. So: the end where the pipe cannot be peeked at, else read on.
 static bool PipeGoesOn(HANDLE Input) {
   DWORD Available = 0;
-  return GetFileType(Input) == FILE_TYPE_PIPE && PeekNamedPipe(Input, nullptr, 0, nullptr, &Available, nullptr);
+  return GetFileType(Input) == FILE_TYPE_PIPE &&
+         PeekNamedPipe(Input, nullptr, 0, nullptr, &Available, nullptr);
 }
 
 static long Read(HANDLE Input, char* Bytes, size_t Count, int* Error) {

@@ -179,8 +179,9 @@ int RunLatencyCommand(const LabOptions& Options) {
         if (Operand.Closing) Next.Latency.Parts.Closings.back().Count = 1;
       }
     }
-    ChainRoutine Routine = ThroughputRoutine(Instruction, Operand);
-    if (Routine && Next.Throughput.Wanted) {
+    // Wanted only where the instruction has a throughput form.
+    if (Next.Throughput.Wanted) {
+      ChainRoutine Routine = ThroughputRoutine(Instruction, Operand);
       int PerLink = ThroughputPerLink(Instruction, Operand);
       ChainMeasurement Throughput = MeasureChain(Routine, Operand, Word, Rule);
       Next.Throughput.Measured = true;

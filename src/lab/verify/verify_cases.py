@@ -46,39 +46,30 @@ SMALLEST_NORMAL_EXPONENT = -16382
 # Affected"; AMD APM vol. 5, the instruction's flag table), with the reason.
 # The routine's first instruction is the one judged; a load or store
 # routine's stack moves around it are not.
+ARITHMETIC = (C0 | C2 | C3, "arithmetic: only C1 (rounding up) is defined")
+ONLY_C1_ROUNDING = (C0 | C2 | C3, "only C1 (rounding up) is defined")
+TRIGONOMETRIC = (C0 | C3, "C0 and C3 undefined; C1 also when C2 reports the operand out of range")
+REMAINDER = (0, "C0, C3, C1 are the quotient's Q2, Q1, Q0 once complete; undefined while C2 says partial")
+LOAD = (C0 | C2 | C3, "loads define C1 (stack overflow) only")
+STORE = (C0 | C2 | C3, "stores define C1 (rounding up) only")
 UNDEFINED = {
-    "Fadd": (C0 | C2 | C3, "arithmetic: only C1 (rounding up) is defined"),
-    "Fsub": (C0 | C2 | C3, "arithmetic: only C1 (rounding up) is defined"),
-    "Fsubr": (C0 | C2 | C3, "arithmetic: only C1 (rounding up) is defined"),
-    "Fmul": (C0 | C2 | C3, "arithmetic: only C1 (rounding up) is defined"),
-    "Fdiv": (C0 | C2 | C3, "arithmetic: only C1 (rounding up) is defined"),
-    "Fdivr": (C0 | C2 | C3, "arithmetic: only C1 (rounding up) is defined"),
-    "Fsqrt": (C0 | C2 | C3, "arithmetic: only C1 (rounding up) is defined"),
-    "Faddp": (C0 | C2 | C3, "arithmetic: only C1 (rounding up) is defined"),
-    "Fsin": (C0 | C3, "C0 and C3 undefined; C1 also when C2 reports the operand out of range"),
-    "Fcos": (C0 | C3, "C0 and C3 undefined; C1 also when C2 reports the operand out of range"),
-    "Fsincos": (C0 | C3, "C0 and C3 undefined; C1 also when C2 reports the operand out of range"),
-    "Fptan": (C0 | C3, "C0 and C3 undefined; C1 also when C2 reports the operand out of range"),
-    "Fpatan": (C0 | C2 | C3, "only C1 (rounding up) is defined"),
-    "F2xm1": (C0 | C2 | C3, "only C1 (rounding up) is defined"),
-    "Fyl2x": (C0 | C2 | C3, "only C1 (rounding up) is defined"),
-    "Fyl2xp1": (C0 | C2 | C3, "only C1 (rounding up) is defined"),
-    "Fscale": (C0 | C2 | C3, "only C1 (rounding up) is defined"),
-    "Frndint": (C0 | C2 | C3, "only C1 (rounding up) is defined"),
+    **{name: ARITHMETIC for name in ("Fadd", "Fsub", "Fsubr", "Fmul", "Fdiv", "Fdivr", "Fsqrt", "Faddp")},
+    **{name: ONLY_C1_ROUNDING for name in ("Fpatan", "F2xm1", "Fyl2x", "Fyl2xp1", "Fscale", "Frndint")},
+    **{name: TRIGONOMETRIC for name in ("Fsin", "Fcos", "Fsincos", "Fptan")},
     "Fxtract": (C0 | C2 | C3, "only C1 (stack fault) is defined"),
-    "Fprem": (0, "C0, C3, C1 are the quotient's Q2, Q1, Q0 once complete; undefined while C2 says partial"),
-    "Fprem1": (0, "C0, C3, C1 are the quotient's Q2, Q1, Q0 once complete; undefined while C2 says partial"),
-    "FldM64": (C0 | C2 | C3, "loads define C1 (stack overflow) only"),
-    "FildM64": (C0 | C2 | C3, "loads define C1 (stack overflow) only"),
-    "FstM32": (C0 | C2 | C3, "stores define C1 (rounding up) only"),
-    "FstM64": (C0 | C2 | C3, "stores define C1 (rounding up) only"),
+    "Fprem": REMAINDER,
+    "Fprem1": REMAINDER,
+    "FldM64": LOAD,
+    "FildM64": LOAD,
+    "FstM32": STORE,
+    "FstM64": STORE,
 }
 CONSTANTS = {"Fld1": lambda: mpfr(1), "Fldz": lambda: mpfr(0), "Fldpi": gmpy2.const_pi,
              "Fldl2e": lambda: 1 / gmpy2.const_log2(), "Fldl2t": lambda: gmpy2.log2(10),
              "Fldlg2": lambda: gmpy2.log10(2), "Fldln2": gmpy2.const_log2}
 for _op in CONSTANTS:
-    UNDEFINED[_op] = (C0 | C2 | C3, "loads define C1 (stack overflow) only")
-UNDEFINED["FldpiFull"] = (C0 | C2 | C3, "loads define C1 (stack overflow) only")
+    UNDEFINED[_op] = LOAD
+UNDEFINED["FldpiFull"] = LOAD
 UNDEFINED["FaddEmpty"] = (C0 | C2 | C3, "arithmetic: only C1 (rounding up, or 0 on underflow) is defined")
 # Where C2 reports an incomplete operation, these become undefined too.
 UNDEFINED_WHEN_C2 = {"Fsin": C1, "Fcos": C1, "Fsincos": C1, "Fptan": C1, "Fprem": C0 | C1 | C3,
