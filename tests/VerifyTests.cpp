@@ -356,9 +356,10 @@ TEST(VerifyExplain, EachModelledDeviationExplainsWhatItGives) {
     Explained[Alternative.Deviation]++;
   }
   // Each of them is seen failing some case.
-  for (size_t Index = 0; Index < Explained.size(); Index++)
-    if (!VerifyDeviations()[Index].NeverSet && !VerifyDeviations()[Index].Unchanged)
-      EXPECT_GT(Explained[Index], 0) << VerifyDeviations()[Index].Name;
+  for (size_t Index = 0; Index < Explained.size(); Index++) {
+    if (VerifyDeviations()[Index].NeverSet || VerifyDeviations()[Index].Unchanged) continue;
+    EXPECT_GT(Explained[Index], 0) << VerifyDeviations()[Index].Name;
+  }
 }
 
 // A status bit never set, and FCOMI's flags left as they were: each case

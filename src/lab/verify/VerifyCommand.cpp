@@ -95,7 +95,10 @@ std::vector<Check> KernelChecks() {
                       Got,
                       false,
                       0,
-                      Expected == Got ? VerifyOutcome::Pass : VerifyOutcome::Fail});
+                      Expected == Got ? VerifyOutcome::Pass : VerifyOutcome::Fail,
+                      nullptr,
+                      {},
+                      {}});
   }
   return Checks;
 }
