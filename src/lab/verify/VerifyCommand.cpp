@@ -369,9 +369,10 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
   if (!DeviationText.empty())
     Text += "deviations found (each explains failures alone or beside others):\n" + DeviationText;
   Text += "summary: " + std::to_string(Totals[0]) + " pass, " + std::to_string(Totals[1]) +
-          " fail, " + std::to_string(Totals[2]) + " info; " +
-          std::to_string(Totals[1] - Unexplained) + " of the " + std::to_string(Totals[1]) +
-          " failures explained by the deviations\n";
+          " fail, " + std::to_string(Totals[2]) + " info\n";
+  if (Totals[1])
+    Text += "explained: " + std::to_string(Totals[1] - Unexplained) + " of the " +
+            std::to_string(Totals[1]) + " failures by the deviations above\n";
 
   nlohmann::ordered_json Results = {
       {"context", ContextJson(0, 0)},

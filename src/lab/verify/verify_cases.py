@@ -779,21 +779,24 @@ import verify_compare  # noqa: E402
 import verify_deviations  # noqa: E402
 
 
-def generate():
-    """Every case, as records (the tests read them too)."""
+def generate(tolerant=False):
+    """Every case, as records (the tests read them too). tolerant: a part
+    that fails (under a deviation's model, whose values it may not expect)
+    is left out, the others kept."""
     CASES.clear()
     rng = random.Random(8087)
-    arithmetic_cases(rng)
-    precision_scope_cases(rng)
-    transcendental_cases(rng)
-    verify_trigonometric.trigonometric_cases(THIS)
-    range_cases()
-    integer_cases()
-    special_cases()
-    stack_fault_cases()
-    verify_transfer.transfer_cases(THIS)
-    verify_compare.cases(random.Random(8088))
-    verify_control.generate(THIS)
+    for part in (lambda: arithmetic_cases(rng), lambda: precision_scope_cases(rng),
+                 lambda: transcendental_cases(rng), lambda: verify_trigonometric.trigonometric_cases(THIS),
+                 range_cases, integer_cases, special_cases, stack_fault_cases,
+                 lambda: verify_transfer.transfer_cases(THIS), lambda: verify_compare.cases(random.Random(8088)),
+                 lambda: verify_control.generate(THIS)):
+        if not tolerant:
+            part()
+            continue
+        try:
+            part()
+        except Exception:  # noqa: BLE001 (any fault of a replaced model)
+            pass
     return CASES
 
 

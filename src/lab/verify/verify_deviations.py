@@ -43,12 +43,28 @@ def precision_ignored(g):
 
 
 def in_doubles(g):
-    """Rounded to 53 bits (at most) with a double's exponent range."""
+    """The registers as 64-bit doubles: operands read as doubles, every
+    result rounded to nearest at 53 bits with a double's exponent range,
+    whatever the precision and rounding fields."""
+    value, rounded = g.Ext.value, g.rounded
+
+    def as_double(self):
+        exact = value(self)
+        with gmpy2.local_context(gmpy2.context(precision=53, emin=-1073, emax=1024, subnormalize=True)):
+            return +exact
+
     def rounding(r, fn, pc, rc, normal, emax):
         if not register(g, normal):
             return r(fn, pc, rc, normal, emax)
-        return r(fn, min(pc, 53), rc, -1022, 1024)
-    return with_rounding(g, rounding)
+        try:
+            return r(fn, 53, "rn", -1022, 1024)
+        except ValueError:  # infinities that the operands became, met: a double's NaN
+            return g.INDEFINITE, g.IE
+    stack = contextlib.ExitStack()
+    stack.enter_context(with_rounding(g, rounding))
+    stack.enter_context(mock.patch.object(g.Ext, "value", as_double))
+    stack.enter_context(mock.patch.object(g, "rounded", lambda x, pc=64, rc="rn": rounded(x, 53, "rn")))
+    return stack
 
 
 def rounded_twice(bits):
@@ -171,8 +187,11 @@ def deviations(g):
     return [
         ("precision-ignored", "precision control ignored: every result rounded to 64 bits",
          dict(model=precision_ignored)),
-        ("results-in-doubles", "results computed in 64-bit doubles: rounded to 53 bits whatever the precision "
-         "field, denormals and exponents beyond a double's lost", dict(model=in_doubles)),
+        ("results-in-doubles", "the registers held as 64-bit doubles: operands read as doubles, results rounded "
+         "to nearest at 53 bits whatever the precision and rounding fields, beyond a double's range lost",
+         dict(model=in_doubles)),
+        ("double-rounding-64", "results rounded first to 64 bits, then to the precision field",
+         dict(model=rounded_twice(64))),
         ("double-rounding-53", "results rounded first to 53 bits, then to the precision field",
          dict(model=rounded_twice(53))),
         ("denormals-flushed", "denormal results flushed to zero", dict(model=flushed)),
@@ -218,6 +237,38 @@ def differs(hardware, deviated):
         or hardware["status"] != deviated["status"] or hardware["tags"] != deviated["tags"])
 
 
+def traps_found_as_hardware(g):
+    """The double-rounding traps searched for with the hardware's model (a
+    deviation's model would find none, searching long, and draw other
+    random cases after), then generated with the deviation's."""
+    names = ((g, "round_flags"), (g, "rounded"), (g.Ext, "value"), (verify_compare, "read_operand"))
+    hardware = [getattr(owner, name) for owner, name in names]
+
+    def as_hardware(search):
+        def run(*arguments):
+            deviated = [getattr(owner, name) for owner, name in names]
+            for (owner, name), value in zip(names, hardware):
+                setattr(owner, name, value)
+            try:
+                return search(*arguments)
+            finally:
+                for (owner, name), value in zip(names, deviated):
+                    setattr(owner, name, value)
+        return run
+
+    def traps(rng, op, pc):
+        found = []
+        with mock.patch.object(g, "arithmetic", lambda *arguments: found.append(arguments)):
+            as_hardware(search)(rng, op, pc)
+        for arguments in found:
+            g.arithmetic(*arguments)
+    search = g.double_rounding_traps
+    stack = contextlib.ExitStack()
+    stack.enter_context(mock.patch.object(g, "double_rounding_traps", traps))
+    stack.enter_context(mock.patch.object(verify_compare, "trap", as_hardware(verify_compare.trap)))
+    return stack
+
+
 def alternatives(g, cases):
     """(case index, deviation index, the deviated case) for each case whose
     expectation under a model or case deviation differs from the
@@ -228,8 +279,9 @@ def alternatives(g, cases):
     for number, (_, _, how) in enumerate(table):
         if "model" in how:
             with contextlib.ExitStack() as stack:
+                stack.enter_context(traps_found_as_hardware(g))
                 stack.enter_context(how["model"](g))
-                deviated = [dict(c) for c in g.generate()]
+                deviated = [dict(c) for c in g.generate(tolerant=True)]
             for c in deviated:
                 place = index.get(key(c))
                 if place is not None and differs(cases[place], c):
