@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
       "case's expectation under each deviation; a failure is explained when what the x87 gave\n"
       "equals it, the status bits never set and the EFLAGS left alone combining with one of the\n"
       "others. One line per deviation found: its name, the failures it explains, the\n"
-      "instructions, and its smallest example; the summary counts the failures explained.\n"
+      "instructions, and its smallest example; the last line counts the failures explained.\n"
       "applies.\n\n" +
       std::string(ExitCodes) + "\n\n" + ResultFileHelp);
 
