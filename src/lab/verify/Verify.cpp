@@ -455,6 +455,17 @@ std::vector<int> ExplainVerifyCase(const VerifyCase& Case, const VerifyAlternati
         Flags &= uint16_t(~Deviation.Unchanged);
       }
     }
+    // Every full register tagged valid: empty (11) stays, the rest 00.
+    uint16_t AllValid = 0;
+    for (int Place = 0; Place < 16; Place += 2)
+      if ((Copy.TagExpected >> Place & 3) == 3) AllValid |= uint16_t(3 << Place);
+    if (Outcome.Tag != Copy.TagExpected && Outcome.Tag == AllValid)
+      for (size_t Index = 0; Index < std::size(DeviationTable); Index++)
+        if (DeviationTable[Index].TagsValid) {
+          Named.push_back(int(Index));
+          Copy.TagExpected = AllValid;
+          break;
+        }
     if (Missing || Flags || Named.empty() || Named.size() > Fewest) continue;
     Copy.StatusMask = 0;
     Copy.C1FromResult = false;

@@ -123,6 +123,7 @@ struct VerifyDeviation {
   const char* Description;
   uint16_t NeverSet;   // status bits never set
   uint16_t Unchanged;  // EFLAGS bits left as they were
+  bool TagsValid;      // every full register tagged valid
 };
 struct VerifyAlternative {
   uint32_t Case;  // index in VerifyCases()

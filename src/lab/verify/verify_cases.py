@@ -819,8 +819,9 @@ def main():
     with open(sys.argv[2], "w") as out:
         out.write(header)
         for name, description, how in verify_deviations.deviations(THIS):
-            out.write("{%s, %s, 0x%04X, 0x%04X},\n" % (c_string(name), c_string(description), how.get("never", 0),
-                                                     how.get("unchanged", 0)))
+            out.write("{%s, %s, 0x%04X, 0x%04X, %s},\n" % (c_string(name), c_string(description),
+                                                         how.get("never", 0), how.get("unchanged", 0),
+                                                         "true" if how.get("tags_valid") else "false"))
     with open(sys.argv[3], "w") as out:
         out.write(header)
         for place, number, c in found:

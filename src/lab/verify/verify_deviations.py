@@ -6,7 +6,8 @@ Three ways: "never" lists status bits the implementation never sets and
 "unchanged" EFLAGS bits it leaves as they were (verify applies both to any
 case as it judges, and combines them with one of the others); "model" is
 the generator run again with a part of its model replaced; "case" changes
-a generated case's expectation. For the last two the generator keeps, per
+a generated case's expectation; "tags_valid" tags every full register
+valid (applied as verify judges, like "never"). For the last two the generator keeps, per
 case, the expectations that differ from the hardware's.
 """
 
@@ -43,14 +44,16 @@ def precision_ignored(g):
 
 
 def in_doubles(g):
-    """The registers as 64-bit doubles: operands read as doubles, every
-    result rounded to nearest at 53 bits with a double's exponent range,
-    whatever the precision and rounding fields."""
+    """The registers as 64-bit doubles: operands read as doubles (their
+    significands cut short, as valgrind converts them), every result
+    rounded to nearest at 53 bits with a double's exponent range, whatever
+    the precision and rounding fields."""
     value, rounded = g.Ext.value, g.rounded
 
     def as_double(self):
         exact = value(self)
-        with gmpy2.local_context(gmpy2.context(precision=53, emin=-1073, emax=1024, subnormalize=True)):
+        with gmpy2.local_context(gmpy2.context(precision=53, emin=-1073, emax=1024, subnormalize=True,
+                                               round=gmpy2.RoundToZero)):
             return +exact
 
     def rounding(r, fn, pc, rc, normal, emax):
@@ -187,7 +190,7 @@ def deviations(g):
     return [
         ("precision-ignored", "precision control ignored: every result rounded to 64 bits",
          dict(model=precision_ignored)),
-        ("results-in-doubles", "the registers held as 64-bit doubles: operands read as doubles, results rounded "
+        ("results-in-doubles", "the registers held as 64-bit doubles: operands cut to doubles, results rounded "
          "to nearest at 53 bits whatever the precision and rounding fields, beyond a double's range lost",
          dict(model=in_doubles)),
         ("double-rounding-64", "results rounded first to 64 bits, then to the precision field",
@@ -216,6 +219,8 @@ def deviations(g):
                                      ("ZE", "zero divide", g.ZE), ("DE", "denormal operand", g.DE),
                                      ("IE", "invalid operation", g.IE), ("SF", "stack fault", g.SF),
                                      ("ES", "exception summary", 0x0080), ("B", "busy", 0x8000))] + [
+        ("tags-valid", "zeros, NaNs, infinities and denormals tagged valid (00), not by their kind",
+         dict(tags_valid=1)),
         ("fcomi-flags-unchanged", "FCOMI and kin leaving OF, SF and AF as they were",
          dict(unchanged=g.OF | g.SIGN_FLAG | g.AF)),
     ]
