@@ -362,7 +362,8 @@ TEST(VerifyExplain, EachModelledDeviationExplainsWhatItGives) {
   }
 }
 
-// A status bit never set, and FCOMI's flags left as they were: each case
+// A status bit never set, FCOMI's flags left as they were, every full
+// register tagged valid: each case
 // where that shows fails and is explained by it; the hardware's own
 // results by nothing.
 TEST(VerifyExplain, BitsNeverSetAndFlagsLeftAlone) {
@@ -385,6 +386,15 @@ TEST(VerifyExplain, BitsNeverSetAndFlagsLeftAlone) {
       EXPECT_TRUE(Names(ExplainVerifyCase(Index, Outcome), int(Deviation)))
           << Deviations[Deviation].Name << " in " << Case.Group << ": " << Case.Name;
     }
+    // Every full register tagged valid.
+    uint16_t AllValid = 0;
+    for (int Place = 0; Place < 16; Place += 2)
+      if ((Case.TagExpected >> Place & 3) == 3) AllValid |= uint16_t(3 << Place);
+    if (AllValid == Case.TagExpected) continue;
+    VerifyOutcome Valid = Gave(Case, Case.Expected, Case.Expected2, Status.Value, AllValid,
+                               Case.FlagsExpected);
+    ASSERT_EQ(Valid.Verdict, VerifyOutcome::Fail) << Case.Name;
+    EXPECT_TRUE(Names(ExplainVerifyCase(Index, Valid), DeviationNamed("tags-valid"))) << Case.Name;
   }
 }
 

@@ -27,7 +27,7 @@ EMULATORS = {
         "fcomi-flags-unchanged"}),
     "valgrind": (["valgrind", "--tool=none", "--quiet"], {
         "results-in-doubles", "c1-never-set", "pe-never-set", "ue-never-set", "oe-never-set", "ze-never-set",
-        "de-never-set", "ie-never-set", "sf-never-set"}),
+        "de-never-set", "ie-never-set", "sf-never-set", "tags-valid"}),
 }
 
 
