@@ -44,17 +44,26 @@ def precision_ignored(g):
 
 
 def in_doubles(g):
-    """The registers as 64-bit doubles: operands read as doubles (their
-    significands cut short, as valgrind converts them), every result
+    """The registers as 64-bit doubles: operands read as doubles (as
+    valgrind converts them: to nearest, short of a carry), every result
     rounded to nearest at 53 bits with a double's exponent range, whatever
     the precision and rounding fields."""
     value, rounded = g.Ext.value, g.rounded
 
     def as_double(self):
         exact = value(self)
-        with gmpy2.local_context(gmpy2.context(precision=53, emin=-1073, emax=1024, subnormalize=True,
-                                               round=gmpy2.RoundToZero)):
-            return +exact
+        found = []
+        for mode in (gmpy2.RoundToNearest, gmpy2.RoundToZero):
+            with gmpy2.local_context(gmpy2.context(precision=53, emin=-1073, emax=1024, subnormalize=True,
+                                                   round=mode)):
+                found.append(+exact)
+        nearest, cut = found
+        # Rounded to nearest, but cut short where rounding up would carry
+        # into the next binade (2 - 2^-63 reads as 2 - 2^-52).
+        if nearest != cut and gmpy2.is_finite(nearest) and gmpy2.is_finite(cut) and cut != 0 and \
+                gmpy2.get_exp(nearest) != gmpy2.get_exp(cut):
+            return cut
+        return nearest
 
     def rounding(r, fn, pc, rc, normal, emax):
         if not register(g, normal):
@@ -190,7 +199,7 @@ def deviations(g):
     return [
         ("precision-ignored", "precision control ignored: every result rounded to 64 bits",
          dict(model=precision_ignored)),
-        ("results-in-doubles", "the registers held as 64-bit doubles: operands cut to doubles, results rounded "
+        ("results-in-doubles", "the registers held as 64-bit doubles: operands read as doubles, results rounded "
          "to nearest at 53 bits whatever the precision and rounding fields, beyond a double's range lost",
          dict(model=in_doubles)),
         ("double-rounding-64", "results rounded first to 64 bits, then to the precision field",
