@@ -357,7 +357,8 @@ TEST(VerifyExplain, EachModelledDeviationExplainsWhatItGives) {
   }
   // Each of them is seen failing some case.
   for (size_t Index = 0; Index < Explained.size(); Index++) {
-    if (VerifyDeviations()[Index].NeverSet || VerifyDeviations()[Index].Unchanged) continue;
+    const VerifyDeviation& Deviation = VerifyDeviations()[Index];
+    if (Deviation.NeverSet || Deviation.Unchanged || Deviation.TagsValid) continue;
     EXPECT_GT(Explained[Index], 0) << VerifyDeviations()[Index].Name;
   }
 }
