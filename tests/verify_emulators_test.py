@@ -60,7 +60,8 @@ class Emulators(unittest.TestCase):
         text = result.stdout.decode()
         # Unexplained failures first, at most 20; the explained count last.
         self.assertEqual(text.count("FAIL "), min(20, len(unexplained)))
-        self.assertTrue(text.startswith("FAIL ") or not unexplained)
+        if unexplained:
+            self.assertLess(text.index("FAIL "), text.index("\ngroup "))
         self.assertEqual(text.splitlines()[-1], "explained: %d of the %d failures by the deviations above"
                          % (len(failed) - len(unexplained), len(failed)))
         for deviation in results["deviations"]:
