@@ -392,8 +392,8 @@ TEST(VerifyExplain, BitsNeverSetAndFlagsLeftAlone) {
     for (int Place = 0; Place < 16; Place += 2)
       if ((Case.TagExpected >> Place & 3) == 3) AllValid |= uint16_t(3 << Place);
     if (AllValid == Case.TagExpected) continue;
-    VerifyOutcome Valid = Gave(Case, Case.Expected, Case.Expected2, Status.Value, AllValid,
-                               Case.FlagsExpected);
+    VerifyOutcome Valid =
+        Gave(Case, Case.Expected, Case.Expected2, Status.Value, AllValid, Case.FlagsExpected);
     ASSERT_EQ(Valid.Verdict, VerifyOutcome::Fail) << Case.Name;
     EXPECT_TRUE(Names(ExplainVerifyCase(Index, Valid), DeviationNamed("tags-valid"))) << Case.Name;
   }
@@ -406,8 +406,8 @@ TEST(VerifyExplain, WhatNoDeviationGivesStaysUnexplained) {
   const VerifyCase& Case = Find("arithmetic", "fadd pc24 ru: 1 + 2^-30");
   size_t Index = size_t(&Case - VerifyCases().data());
   ASSERT_EQ(Case.StatusExpected & 0x0220, 0x0220);  // rounded up: C1 and PE
-  VerifyOutcome Off = Gave(Case, Plus(Case.Expected, 3 << 20), Case.Expected2,
-                           Case.StatusExpected, Case.TagExpected, 0);
+  VerifyOutcome Off = Gave(Case, Plus(Case.Expected, 3 << 20), Case.Expected2, Case.StatusExpected,
+                           Case.TagExpected, 0);
   ASSERT_EQ(Off.Verdict, VerifyOutcome::Fail);
   EXPECT_TRUE(ExplainVerifyCase(Index, Off).empty());
   VerifyOutcome Extra = Gave(Case, Case.Expected, Case.Expected2,

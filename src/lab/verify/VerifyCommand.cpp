@@ -138,7 +138,8 @@ std::string BitNames(uint16_t Bits, const BitName* First, const BitName* Last) {
 // The status bits set, by name, and TOP where the mask judges it.
 std::string StatusText(uint16_t Status, uint16_t Mask) {
   std::string Text = BitNames(Status & Mask, std::begin(StatusBits), std::end(StatusBits));
-  if (Mask & 0x3800) Text += std::string(Text.empty() ? "" : " ") + "TOP " + std::to_string(Status >> 11 & 7);
+  if (Mask & 0x3800)
+    Text += std::string(Text.empty() ? "" : " ") + "TOP " + std::to_string(Status >> 11 & 7);
   return Text.empty() ? "none" : Text;
 }
 
@@ -146,8 +147,7 @@ std::string StatusText(uint16_t Status, uint16_t Mask) {
 std::string ControlText(uint16_t Word) {
   static const char* const Precisions[] = {"24", "reserved", "53", "64"};
   static const char* const Roundings[] = {"nearest", "down", "up", "to zero"};
-  std::string Unmasked =
-      BitNames(uint16_t(~Word & 0x3F), std::begin(MaskBits), std::end(MaskBits));
+  std::string Unmasked = BitNames(uint16_t(~Word & 0x3F), std::begin(MaskBits), std::end(MaskBits));
   return std::string("PC ") + Precisions[Word >> 8 & 3] + ", RC " + Roundings[Word >> 10 & 3] +
          (Unmasked.empty() ? ", exceptions masked" : ", unmasked " + Unmasked);
 }
@@ -158,9 +158,10 @@ std::string OperandDecimal(const std::string& Hex, const std::string& Instructio
   bool Integer = Instruction.rfind("fi", 0) == 0 && Hex.size() < 20;
   uint64_t Bits = std::stoull(Hex.substr(Hex.size() > 16 ? Hex.size() - 16 : 0), nullptr, 16);
   char Text[48];
-  if (Hex.size() == 20) return Decimal80({uint16_t(std::stoul(Hex.substr(0, 4), nullptr, 16)), Bits});
+  if (Hex.size() == 20)
+    return Decimal80({uint16_t(std::stoul(Hex.substr(0, 4), nullptr, 16)), Bits});
   if (Integer) {
-    int64_t Value = Hex.size() == 4    ? int16_t(Bits)
+    int64_t Value = Hex.size() == 4   ? int16_t(Bits)
                     : Hex.size() == 8 ? int32_t(Bits)
                                       : int64_t(Bits);
     return std::to_string(Value);
@@ -204,8 +205,9 @@ std::string FailureText(const Check& Item) {
            Item.Got + "\n";
   const VerifyCase& Case = *Item.Case;
   StatusExpectation Status = ExpectedStatus(Case, Item.Outcome.Got, Item.Outcome.Got2);
-  Text += "     " + OperationText(Item) + "\n     operands" + (Operands.empty() ? " none" : Operands) +
-          ", control word " + WordHex(Item.ControlWord) + "\n";
+  Text += "     " + OperationText(Item) + "\n     operands" +
+          (Operands.empty() ? " none" : Operands) + ", control word " + WordHex(Item.ControlWord) +
+          "\n";
   bool Values = Case.Check != CheckStatus;
   Text += "     expected " +
           (Values ? ValueText(Case.Expected, Case.Expected2, Case.HasSecond) + ", " : "") +
@@ -344,8 +346,7 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
       if (std::find(Touched[Index].begin(), Touched[Index].end(), Item->Instruction) ==
           Touched[Index].end())
         Touched[Index].push_back(Item->Instruction);
-      if (!Examples[Index] ||
-          OperationText(*Item).size() < OperationText(*Examples[Index]).size())
+      if (!Examples[Index] || OperationText(*Item).size() < OperationText(*Examples[Index]).size())
         Examples[Index] = Item;
     }
     const Check& Example = *Examples[Index];
@@ -358,8 +359,9 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
       Instructions += " and " + std::to_string(Touched[Index].size() - 6) + " more";
     bool Values = Case.Check != CheckStatus;
     DeviationText +=
-        "  " + std::string(Deviations[Index].Name) + ": " + std::to_string(Explained[Index].size()) +
-        " failures (" + Instructions + "); e.g. " + OperationText(Example) + ": expected " +
+        "  " + std::string(Deviations[Index].Name) + ": " +
+        std::to_string(Explained[Index].size()) + " failures (" + Instructions + "); e.g. " +
+        OperationText(Example) + ": expected " +
         (Values ? ValueText(Case.Expected, Case.Expected2, Case.HasSecond) + ", " : "") +
         "status " + StatusText(Status.Value, Status.Mask) + "; got " +
         (Values ? ValueText(Example.Outcome.Got, Example.Outcome.Got2, Case.HasSecond) + ", "
@@ -396,7 +398,8 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
     Entry["status"] = Statuses[Item.Verdict];
     if (Item.Verdict == VerifyOutcome::Fail) {
       Entry["deviations"] = nlohmann::ordered_json::array();
-      for (int Deviation : Item.Deviations) Entry["deviations"].push_back(Deviations[Deviation].Name);
+      for (int Deviation : Item.Deviations)
+        Entry["deviations"].push_back(Deviations[Deviation].Name);
     }
     Results["checks"].push_back(Entry);
   }
