@@ -2,8 +2,10 @@
 // emulator is known for is caught in its group with its error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "lab/verify/Verify.h"
 
@@ -308,4 +310,112 @@ TEST(VerifyUnmasked, FaultsArriveAtTheWaitAndLeaveTheUnitAsItWas) {
       EXPECT_EQ(StatusWord() & 0x8080, 0) << Case.Name;  // nothing pending
     }
   EXPECT_GT(Faulting, 0);
+}
+
+namespace {
+
+// What an x87 with the given results gives for a case: the rest as the
+// hardware's.
+VerifyOutcome Gave(const VerifyCase& Case, Extended80 Got, Extended80 Got2, uint16_t Status,
+                   uint16_t Tag, uint16_t Flags) {
+  return JudgeVerifyCase(Case, Got, Got2, Status, Tag, Case.StoredExpected, Flags);
+}
+
+bool Names(const std::vector<int>& Explanation, int Deviation) {
+  return std::find(Explanation.begin(), Explanation.end(), Deviation) != Explanation.end();
+}
+
+int DeviationNamed(const std::string& Name) {
+  const std::vector<VerifyDeviation>& Deviations = VerifyDeviations();
+  for (size_t Index = 0; Index < Deviations.size(); Index++)
+    if (Deviations[Index].Name == Name) return int(Index);
+  ADD_FAILURE() << "no deviation " << Name;
+  return -1;
+}
+
+}  // namespace
+
+// Each deviation the generator models, its expectation given as what the
+// x87 gave: a failure (or a pass within the ulp a transcendental may lie
+// off) that names that deviation.
+TEST(VerifyExplain, EachModelledDeviationExplainsWhatItGives) {
+  const std::vector<VerifyCase>& Cases = VerifyCases();
+  std::vector<int> Explained(VerifyDeviations().size());
+  for (const VerifyAlternative& Alternative : VerifyAlternatives()) {
+    const VerifyCase& Case = Cases[Alternative.Case];
+    VerifyOutcome Outcome = Gave(Case, Alternative.Expected, Alternative.Expected2,
+                                 Alternative.Status, Alternative.Tag, Case.FlagsExpected);
+    if (Outcome.Verdict != VerifyOutcome::Fail) {
+      EXPECT_NE(Case.Check, CheckExact) << Case.Group << ": " << Case.Name;
+      continue;
+    }
+    std::vector<int> Explanation = ExplainVerifyCase(Alternative.Case, Outcome);
+    EXPECT_TRUE(Names(Explanation, Alternative.Deviation))
+        << VerifyDeviations()[Alternative.Deviation].Name << " in " << Case.Group << ": "
+        << Case.Name;
+    Explained[Alternative.Deviation]++;
+  }
+  // Each of them is seen failing some case.
+  for (size_t Index = 0; Index < Explained.size(); Index++) {
+    const VerifyDeviation& Deviation = VerifyDeviations()[Index];
+    if (Deviation.NeverSet || Deviation.Unchanged || Deviation.TagsValid) continue;
+    EXPECT_GT(Explained[Index], 0) << VerifyDeviations()[Index].Name;
+  }
+}
+
+// A status bit never set, FCOMI's flags left as they were, every full
+// register tagged valid: each case
+// where that shows fails and is explained by it; the hardware's own
+// results by nothing.
+TEST(VerifyExplain, BitsNeverSetAndFlagsLeftAlone) {
+  const std::vector<VerifyCase>& Cases = VerifyCases();
+  const std::vector<VerifyDeviation>& Deviations = VerifyDeviations();
+  for (size_t Index = 0; Index < Cases.size(); Index++) {
+    const VerifyCase& Case = Cases[Index];
+    StatusExpectation Status = ExpectedStatus(Case, Case.Expected, Case.Expected2);
+    VerifyOutcome Hardware = Gave(Case, Case.Expected, Case.Expected2, Status.Value,
+                                  Case.TagExpected, Case.FlagsExpected);
+    EXPECT_TRUE(ExplainVerifyCase(Index, Hardware).empty()) << Case.Name;
+    for (size_t Deviation = 0; Deviation < Deviations.size(); Deviation++) {
+      uint16_t Cleared = Deviations[Deviation].NeverSet & Status.Value & Status.Mask;
+      uint16_t Left = Deviations[Deviation].Unchanged & Case.FlagsMask;
+      if (!Cleared && !Left) continue;
+      VerifyOutcome Outcome =
+          Gave(Case, Case.Expected, Case.Expected2, uint16_t(Status.Value & ~Cleared),
+               Case.TagExpected, uint16_t(Case.FlagsExpected ^ Left));
+      ASSERT_EQ(Outcome.Verdict, VerifyOutcome::Fail) << Case.Name;
+      EXPECT_TRUE(Names(ExplainVerifyCase(Index, Outcome), int(Deviation)))
+          << Deviations[Deviation].Name << " in " << Case.Group << ": " << Case.Name;
+    }
+    // Every full register tagged valid.
+    uint16_t AllValid = 0;
+    for (int Place = 0; Place < 16; Place += 2)
+      if ((Case.TagExpected >> Place & 3) == 3) AllValid |= uint16_t(3 << Place);
+    if (AllValid == Case.TagExpected) continue;
+    VerifyOutcome Valid =
+        Gave(Case, Case.Expected, Case.Expected2, Status.Value, AllValid, Case.FlagsExpected);
+    ASSERT_EQ(Valid.Verdict, VerifyOutcome::Fail) << Case.Name;
+    EXPECT_TRUE(Names(ExplainVerifyCase(Index, Valid), DeviationNamed("tags-valid"))) << Case.Name;
+  }
+}
+
+// What no deviation gives stays unexplained: a result off by ulps with
+// the status right, a status bit set that should be clear; two bits never
+// set are named together.
+TEST(VerifyExplain, WhatNoDeviationGivesStaysUnexplained) {
+  const VerifyCase& Case = Find("arithmetic", "fadd pc24 ru: 1 + 2^-30");
+  size_t Index = size_t(&Case - VerifyCases().data());
+  ASSERT_EQ(Case.StatusExpected & 0x0220, 0x0220);  // rounded up: C1 and PE
+  VerifyOutcome Off = Gave(Case, Plus(Case.Expected, 3 << 20), Case.Expected2, Case.StatusExpected,
+                           Case.TagExpected, 0);
+  ASSERT_EQ(Off.Verdict, VerifyOutcome::Fail);
+  EXPECT_TRUE(ExplainVerifyCase(Index, Off).empty());
+  VerifyOutcome Extra = Gave(Case, Case.Expected, Case.Expected2,
+                             uint16_t(Case.StatusExpected | 0x0004), Case.TagExpected, 0);
+  ASSERT_EQ(Extra.Verdict, VerifyOutcome::Fail);
+  EXPECT_TRUE(ExplainVerifyCase(Index, Extra).empty());
+  VerifyOutcome Bare = Gave(Case, Case.Expected, Case.Expected2,
+                            uint16_t(Case.StatusExpected & ~0x0220), Case.TagExpected, 0);
+  EXPECT_EQ(ExplainVerifyCase(Index, Bare),
+            (std::vector<int>{DeviationNamed("c1-never-set"), DeviationNamed("pe-never-set")}));
 }

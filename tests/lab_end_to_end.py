@@ -516,6 +516,9 @@ class Verify(unittest.TestCase):
                                                    table).groups())
         self.assertEqual(results["summary"], {"pass": passed, "fail": failed, "info": info})
         self.assertEqual(failed, 0)
+        # Nothing failed, so nothing to explain: no deviation found.
+        self.assertEqual(results["deviations"], [])
+        self.assertNotIn("explained:", table)
         checks = results["checks"]
         self.assertEqual(len(checks), passed + failed + info)
         self.assertEqual(sorted({c["group"] for c in checks}), sorted(self.GROUPS))

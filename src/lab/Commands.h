@@ -71,6 +71,7 @@ std::string CsvLines(const std::string& Name, const std::vector<double>& Ticks,
 
 int RunCellsCommand(const LabOptions& Options);
 int RunLatencyCommand(const LabOptions& Options);
-// Groups: the check groups to run, none for all; Skipped: those left out.
+// Groups: the check groups to run, none for all; Skipped: those left out;
+// All: every failure no deviation explains printed, not the first 20.
 int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& Groups,
-                     const std::vector<std::string>& Skipped);
+                     const std::vector<std::string>& Skipped, bool All = false);

@@ -122,17 +122,37 @@ int main(int argc, char** argv) {
       ->type_name("NAME");
   Verify->add_option("--skip", Skipped, "leave this group out (repeatable), e.g. kernels")
       ->type_name("NAME");
+  bool AllFailures = false;
+  Verify->add_flag("--all", AllFailures,
+                   "print every failure no deviation explains, not only the first 20");
   AddCommonOptions(Verify, Options, "the checks");
   Verify->footer(
-      "A check that fails is printed as\n"
+      "Failures come first, then the group table, the deviations found and the summary, so\n"
+      "that '| tail' shows what matters. A failure that no deviation explains is printed as\n"
       "  FAIL group: name\n"
-      "       instruction operands under control word cccc\n"
-      "       expected BITS [status ssss/mmmm]\n"
-      "       got      BITS [status ssss] [(N ulp)]\n"
-      "BITS are hexadecimal, sign and exponent first: a register value in 20 digits, a memory\n"
-      "operand in its own width. 'status ssss/mmmm': the status word bits expected under the\n"
-      "mask mmmm (condition codes, exception flags); the got side shows the masked bits.\n"
+      "       instruction operands in decimal under PC 64, RC nearest, exceptions masked\n"
+      "       operands HEX, control word cccc\n"
+      "       expected VALUE (HEX), status C1 PE\n"
+      "       got      VALUE (HEX), status PE [(N ulp)]\n"
+      "       in full: expected BITS status ssss/mmmm tags tttt ...\n"
+      "                got      BITS status ssss tags tttt ...\n"
+      "(the first 20 of them; --all prints every one). PC: the precision field (24, 53 or 64\n"
+      "bits); RC: the rounding field; 'unmasked IM ZM ...': the exceptions the control word\n"
+      "unmasks. Status bits by name: IE DE ZE OE UE PE (exception flags), SF (stack fault), ES\n"
+      "(summary), C0-C3 (condition codes), B (busy), TOP; 'none' where no judged bit is set.\n"
+      "Only the bits of the status mask mmmm are judged: those the makers define for the\n"
+      "instruction. BITS and HEX are hexadecimal, sign and exponent first: a register value in\n"
+      "20 digits, a memory operand in its own width. 'N ulp': the distance from the exact\n"
+      "value in units in the last place of the expected result (a transcendental may lie\n"
+      "within 1).\n"
       "'far': the result is not finite where it should be, or binades away, so no ulp count\n"
+      "applies.\n"
+      "A deviation is a way an x87 implementation is known to differ from the hardware (a\n"
+      "status bit never set, results computed in doubles, ...). The generator computes each\n"
+      "case's expectation under each deviation; a failure is explained when what the x87 gave\n"
+      "equals it, the status bits never set and the EFLAGS left alone combining with one of the\n"
+      "others. One line per deviation found: its name, the failures it explains, the\n"
+      "instructions, and its smallest example; the last line counts the failures explained.\n"
       "applies.\n\n" +
       std::string(ExitCodes) + "\n\n" + ResultFileHelp);
 
@@ -167,7 +187,7 @@ int main(int argc, char** argv) {
   try {
     if (Cells->parsed()) return RunCellsCommand(Options);
     if (Latency->parsed()) return RunLatencyCommand(Options);
-    if (Verify->parsed()) return RunVerifyCommand(Options, Groups, Skipped);
+    if (Verify->parsed()) return RunVerifyCommand(Options, Groups, Skipped, AllFailures);
   } catch (const std::exception& Error) {
     Complain(Error.what());
     return 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -55,6 +56,20 @@ static_assert(offsetof(VerifyFrame, Result) == 32 && offsetof(VerifyFrame, Contr
 static const VerifyCase CaseTable[] = {
 #include "VerifyCases.inc"
 };
+
+static const VerifyDeviation DeviationTable[] = {
+#include "VerifyDeviations.inc"
+};
+
+static const VerifyAlternative AlternativeTable[] = {
+#include "VerifyAlternatives.inc"
+};
+
+const std::vector<VerifyDeviation>& VerifyDeviations() {
+  static const std::vector<VerifyDeviation> Deviations(std::begin(DeviationTable),
+                                                       std::end(DeviationTable));
+  return Deviations;
+}
 
 const std::vector<VerifyCase>& VerifyCases() {
   static const std::vector<VerifyCase> Cases(std::begin(CaseTable), std::end(CaseTable));
@@ -394,4 +409,91 @@ VerifyOutcome JudgeVerifyCase(const VerifyCase& Case, Extended80 Got, Extended80
   }
   if (!Holds) Outcome.Verdict = VerifyOutcome::Fail;
   return Outcome;
+}
+
+std::string Decimal80(Extended80 Value) {
+  long double Number = 0;
+  static_assert(sizeof(long double) >= 10, "long double is the x87's 80-bit format");
+  memcpy(&Number, &Value.Significand, 8);
+  memcpy(reinterpret_cast<unsigned char*>(&Number) + 8, &Value.SignExponent, 2);
+  char Text[48];
+  std::snprintf(Text, sizeof Text, "%.21Lg", Number);
+  return Text;
+}
+
+std::vector<int> ExplainVerifyCase(const VerifyCase& Case, const VerifyAlternative* First,
+                                   const VerifyAlternative* Last, const VerifyOutcome& Outcome) {
+  if (Outcome.Illegal || Outcome.Verdict != VerifyOutcome::Fail) return {};
+  // The hardware's expectation and each deviation's, the bits never set and
+  // the flags left alone beside any of them; of the explanations found,
+  // those with the fewest deviations, all of them (two deviations may agree
+  // on a case).
+  std::vector<int> Best;
+  size_t Fewest = SIZE_MAX;
+  for (ptrdiff_t Place = -1; Place < Last - First; Place++) {
+    VerifyCase Copy = Case;
+    std::vector<int> Named;
+    if (Place >= 0) {
+      const VerifyAlternative* Alternative = First + Place;
+      Copy.Expected = Alternative->Expected;
+      Copy.Expected2 = Alternative->Expected2;
+      Copy.StatusExpected = Alternative->Status;
+      Copy.TagExpected = Alternative->Tag;
+      Copy.Residual = Copy.Residual2 = 0;
+      Copy.C1FromResult = false;
+      Named.push_back(Alternative->Deviation);
+    }
+    StatusExpectation Status = ExpectedStatus(Copy, Outcome.Got, Outcome.Got2);
+    if (Outcome.Status & ~Status.Value & Status.Mask) continue;
+    uint16_t Missing = Status.Value & ~Outcome.Status & Status.Mask;
+    uint16_t Flags = uint16_t((Outcome.Flags ^ Copy.FlagsExpected) & Copy.FlagsMask);
+    for (size_t Index = 0; Index < std::size(DeviationTable); Index++) {
+      const VerifyDeviation& Deviation = DeviationTable[Index];
+      if ((Missing & Deviation.NeverSet) || (Flags & Deviation.Unchanged)) {
+        Named.push_back(int(Index));
+        Missing &= uint16_t(~Deviation.NeverSet);
+        Flags &= uint16_t(~Deviation.Unchanged);
+      }
+    }
+    // Every full register tagged valid: empty (11) stays, the rest 00.
+    uint16_t AllValid = 0;
+    for (int Place = 0; Place < 16; Place += 2)
+      if ((Copy.TagExpected >> Place & 3) == 3) AllValid |= uint16_t(3 << Place);
+    if (Outcome.Tag != Copy.TagExpected && Outcome.Tag == AllValid)
+      for (size_t Index = 0; Index < std::size(DeviationTable); Index++)
+        if (DeviationTable[Index].TagsValid) {
+          Named.push_back(int(Index));
+          Copy.TagExpected = AllValid;
+          break;
+        }
+    if (Missing || Flags || Named.empty() || Named.size() > Fewest) continue;
+    Copy.StatusMask = 0;
+    Copy.C1FromResult = false;
+    Copy.FlagsMask = 0;
+    VerifyOutcome Again = JudgeVerifyCase(Copy, Outcome.Got, Outcome.Got2, Outcome.Status,
+                                          Outcome.Tag, Outcome.Stored, Outcome.Flags);
+    if (Again.Verdict == VerifyOutcome::Fail) continue;
+    if (Named.size() < Fewest) Best.clear();
+    Fewest = Named.size();
+    for (int Deviation : Named)
+      if (std::find(Best.begin(), Best.end(), Deviation) == Best.end()) Best.push_back(Deviation);
+  }
+  std::sort(Best.begin(), Best.end());
+  return Best;
+}
+
+const std::vector<VerifyAlternative>& VerifyAlternatives() {
+  static const std::vector<VerifyAlternative> Alternatives(std::begin(AlternativeTable),
+                                                           std::end(AlternativeTable));
+  return Alternatives;
+}
+
+std::vector<int> ExplainVerifyCase(size_t CaseIndex, const VerifyOutcome& Outcome) {
+  const VerifyAlternative* First = std::lower_bound(
+      std::begin(AlternativeTable), std::end(AlternativeTable), uint32_t(CaseIndex),
+      [](const VerifyAlternative& Item, uint32_t Index) { return Item.Case < Index; });
+  const VerifyAlternative* Last = std::upper_bound(
+      First, std::end(AlternativeTable), uint32_t(CaseIndex),
+      [](uint32_t Index, const VerifyAlternative& Item) { return Index < Item.Case; });
+  return ExplainVerifyCase(CaseTable[CaseIndex], First, Last, Outcome);
 }

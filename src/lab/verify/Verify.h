@@ -111,3 +111,32 @@ constexpr double FarUlps = 1e30;
 // An error that stands for "far", whatever residual was taken from it.
 inline bool IsFar(double UlpError) { return UlpError >= FarUlps / 10; }
 std::string Hex80(Extended80 Value);
+// The value in decimal, 21 significant digits (enough to tell any two apart).
+std::string Decimal80(Extended80 Value);
+
+// A way an x87 implementation is known to deviate from the hardware. The
+// generator gives, per case, the expectations under each deviation that
+// changes them; NeverSet and Unchanged apply to any case as it is judged,
+// alone or beside one of the others.
+struct VerifyDeviation {
+  const char* Name;
+  const char* Description;
+  uint16_t NeverSet;   // status bits never set
+  uint16_t Unchanged;  // EFLAGS bits left as they were
+  bool TagsValid;      // every full register tagged valid
+};
+struct VerifyAlternative {
+  uint32_t Case;  // index in VerifyCases()
+  uint16_t Deviation;
+  Extended80 Expected, Expected2;
+  uint16_t Status, Tag;
+};
+const std::vector<VerifyDeviation>& VerifyDeviations();
+// Sorted by case.
+const std::vector<VerifyAlternative>& VerifyAlternatives();
+// The deviations that together give what the case gave (indices into
+// VerifyDeviations()); empty when none does, or the case passed.
+std::vector<int> ExplainVerifyCase(size_t CaseIndex, const VerifyOutcome& Outcome);
+// The same, with the alternatives given (for tests of the rule itself).
+std::vector<int> ExplainVerifyCase(const VerifyCase& Case, const VerifyAlternative* First,
+                                   const VerifyAlternative* Last, const VerifyOutcome& Outcome);

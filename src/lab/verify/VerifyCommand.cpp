@@ -30,6 +30,11 @@ struct Check {
   bool HasUlp;
   double UlpError;
   int Verdict;  // VerifyOutcome's
+  // Verify's case and what it gave, for the readable text (none for the
+  // kernels); the deviations that explain a failure.
+  const VerifyCase* Case = nullptr;
+  VerifyOutcome Outcome{};
+  std::vector<int> Deviations;
 };
 
 // A memory slot's value as hexadecimal, most significant byte first.
@@ -90,7 +95,10 @@ std::vector<Check> KernelChecks() {
                       Got,
                       false,
                       0,
-                      Expected == Got ? VerifyOutcome::Pass : VerifyOutcome::Fail});
+                      Expected == Got ? VerifyOutcome::Pass : VerifyOutcome::Fail,
+                      nullptr,
+                      {},
+                      {}});
   }
   return Checks;
 }
@@ -109,10 +117,115 @@ std::string WordHex(uint16_t Word) {
   return Text;
 }
 
+struct BitName {
+  uint16_t Bit;
+  const char* Name;
+};
+const BitName StatusBits[] = {{0x0001, "IE"}, {0x0002, "DE"}, {0x0004, "ZE"}, {0x0008, "OE"},
+                              {0x0010, "UE"}, {0x0020, "PE"}, {0x0040, "SF"}, {0x0080, "ES"},
+                              {0x0100, "C0"}, {0x0200, "C1"}, {0x0400, "C2"}, {0x4000, "C3"},
+                              {0x8000, "B"}};
+const BitName MaskBits[] = {{0x0001, "IM"}, {0x0002, "DM"}, {0x0004, "ZM"},
+                            {0x0008, "OM"}, {0x0010, "UM"}, {0x0020, "PM"}};
+
+std::string BitNames(uint16_t Bits, const BitName* First, const BitName* Last) {
+  std::string Text;
+  for (const BitName* Name = First; Name != Last; Name++)
+    if (Bits & Name->Bit) Text += std::string(Text.empty() ? "" : " ") + Name->Name;
+  return Text;
+}
+
+// The status bits set, by name, and TOP where the mask judges it.
+std::string StatusText(uint16_t Status, uint16_t Mask) {
+  std::string Text = BitNames(Status & Mask, std::begin(StatusBits), std::end(StatusBits));
+  if (Mask & 0x3800)
+    Text += std::string(Text.empty() ? "" : " ") + "TOP " + std::to_string(Status >> 11 & 7);
+  return Text.empty() ? "none" : Text;
+}
+
+// "PC 64, RC nearest, exceptions masked".
+std::string ControlText(uint16_t Word) {
+  static const char* const Precisions[] = {"24", "reserved", "53", "64"};
+  static const char* const Roundings[] = {"nearest", "down", "up", "to zero"};
+  std::string Unmasked = BitNames(uint16_t(~Word & 0x3F), std::begin(MaskBits), std::end(MaskBits));
+  return std::string("PC ") + Precisions[Word >> 8 & 3] + ", RC " + Roundings[Word >> 10 & 3] +
+         (Unmasked.empty() ? ", exceptions masked" : ", unmasked " + Unmasked);
+}
+
+// An operand's hexadecimal text in decimal: an 80-bit register or m80, a
+// double or an m64 integer, a single or an m32 integer, an m16 integer.
+std::string OperandDecimal(const std::string& Hex, const std::string& Instruction) {
+  bool Integer = Instruction.rfind("fi", 0) == 0 && Hex.size() < 20;
+  uint64_t Bits = std::stoull(Hex.substr(Hex.size() > 16 ? Hex.size() - 16 : 0), nullptr, 16);
+  char Text[48];
+  if (Hex.size() == 20)
+    return Decimal80({uint16_t(std::stoul(Hex.substr(0, 4), nullptr, 16)), Bits});
+  if (Integer) {
+    int64_t Value = Hex.size() == 4   ? int16_t(Bits)
+                    : Hex.size() == 8 ? int32_t(Bits)
+                                      : int64_t(Bits);
+    return std::to_string(Value);
+  }
+  if (Hex.size() == 16) {
+    double Value;
+    std::memcpy(&Value, &Bits, 8);
+    std::snprintf(Text, sizeof Text, "%.17g", Value);
+  } else {
+    uint32_t Narrow = uint32_t(Bits);
+    float Value;
+    std::memcpy(&Value, &Narrow, 4);
+    std::snprintf(Text, sizeof Text, "%.9g", double(Value));
+  }
+  return Text;
+}
+
+// "fdiv 1, 3 under PC 64, RC nearest, exceptions masked".
+std::string OperationText(const Check& Item) {
+  std::string Text = Item.Instruction;
+  for (size_t Index = 0; Index < Item.Operands.size(); Index++)
+    Text += (Index ? ", " : " ") + OperandDecimal(Item.Operands[Index], Item.Instruction);
+  return Text + " under " + ControlText(Item.ControlWord);
+}
+
+std::string ValueText(Extended80 First, Extended80 Second, bool HasSecond) {
+  std::string Text = Decimal80(First) + " (" + Hex80(First) + ")";
+  if (HasSecond) Text += ", " + Decimal80(Second) + " (" + Hex80(Second) + ")";
+  return Text;
+}
+
+// A failure in words; the hexadecimal summary as the JSON has it where
+// there is no case (the kernels).
+std::string FailureText(const Check& Item) {
+  std::string Operands;
+  for (const std::string& Operand : Item.Operands) Operands += " " + Operand;
+  std::string Text = "FAIL " + Item.Group + ": " + Item.Name + "\n";
+  if (!Item.Case)
+    return Text + "     " + Item.Instruction + Operands + " under control word " +
+           WordHex(Item.ControlWord) + "\n     expected " + Item.Expected + "\n     got      " +
+           Item.Got + "\n";
+  const VerifyCase& Case = *Item.Case;
+  StatusExpectation Status = ExpectedStatus(Case, Item.Outcome.Got, Item.Outcome.Got2);
+  Text += "     " + OperationText(Item) + "\n     operands" +
+          (Operands.empty() ? " none" : Operands) + ", control word " + WordHex(Item.ControlWord) +
+          "\n";
+  bool Values = Case.Check != CheckStatus;
+  Text += "     expected " +
+          (Values ? ValueText(Case.Expected, Case.Expected2, Case.HasSecond) + ", " : "") +
+          "status " + StatusText(Status.Value, Status.Mask) + "\n";
+  if (Item.Outcome.Illegal) return Text + "     got      an illegal instruction (SIGILL)\n";
+  Text += "     got      " +
+          (Values ? ValueText(Item.Outcome.Got, Item.Outcome.Got2, Case.HasSecond) + ", " : "") +
+          "status " + StatusText(Item.Outcome.Status, Status.Mask) +
+          (Item.HasUlp ? " (" + UlpText(Item.UlpError) + " ulp)" : "") + "\n";
+  // What the hexadecimal summary holds beyond values and status.
+  return Text + "     in full: expected " + Item.Expected + "\n              got      " + Item.Got +
+         "\n";
+}
+
 }  // namespace
 
 int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& Chosen,
-                     const std::vector<std::string>& Skipped) {
+                     const std::vector<std::string>& Skipped, bool All) {
   for (auto [Option, Names] : {std::pair{"--group", &Chosen}, std::pair{"--skip", &Skipped}})
     for (const std::string& Name : *Names)
       if (std::find_if(std::begin(Groups), std::end(Groups),
@@ -133,7 +246,9 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
   StartLab(Options);
 
   std::vector<Check> Checks;
-  for (const VerifyCase& Case : VerifyCases()) {
+  const std::vector<VerifyCase>& Cases = VerifyCases();
+  for (size_t CaseIndex = 0; CaseIndex < Cases.size(); CaseIndex++) {
+    const VerifyCase& Case = Cases[CaseIndex];
     if (!Wanted(Case.Group)) continue;
     VerifyOutcome Outcome = RunVerifyCase(Case);
     std::string Expected = Hex80(Case.Expected), Got = Hex80(Outcome.Got);
@@ -163,7 +278,7 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
     Checks.push_back({Case.Group, Case.Name, VerifyInstruction(Case.Routine), Case.ControlWord,
                       VerifyOperands(Case), Expected, Got,
                       Case.Check == CheckUlp || Case.Check == CheckUlpInfo, Outcome.UlpError,
-                      Outcome.Verdict});
+                      Outcome.Verdict, &Case, Outcome, ExplainVerifyCase(CaseIndex, Outcome)});
   }
   if (Wanted("kernels")) {
     std::vector<Check> Kernels = KernelChecks();
@@ -205,17 +320,61 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
         "\n";
   }
   if (!Functions.empty()) Text += "transcendental functions:\n" + Functions;
+  // Per deviation: the failures it explains and the one with the shortest
+  // operation, the smallest example.
+  const std::vector<VerifyDeviation>& Deviations = VerifyDeviations();
+  std::vector<std::vector<const Check*>> Explained(Deviations.size());
+  int Unexplained = 0;
+  std::string Failures;
   for (const Check& Item : Checks) {
     if (Item.Verdict != VerifyOutcome::Fail) continue;
-    std::string Operands;
-    for (const std::string& Operand : Item.Operands) Operands += " " + Operand;
-    Text += "FAIL " + Item.Group + ": " + Item.Name + "\n     " + Item.Instruction + Operands +
-            " under control word " + WordHex(Item.ControlWord) + "\n     expected " +
-            Item.Expected + "\n     got      " + Item.Got +
-            (Item.HasUlp ? " (" + UlpText(Item.UlpError) + " ulp)" : "") + "\n";
+    for (int Deviation : Item.Deviations) Explained[Deviation].push_back(&Item);
+    if (!Item.Deviations.empty()) continue;
+    if (All || Unexplained < 20) Failures += FailureText(Item);
+    Unexplained++;
   }
+  if (Unexplained > 20 && !All)
+    Failures += "... and " + std::to_string(Unexplained - 20) +
+                " more failures no deviation explains (--all prints them)\n";
+  Text = Failures + Text;
+  std::vector<const Check*> Examples(Deviations.size());
+  std::vector<std::vector<std::string>> Touched(Deviations.size());
+  std::string DeviationText;
+  for (size_t Index = 0; Index < Deviations.size(); Index++) {
+    if (Explained[Index].empty()) continue;
+    for (const Check* Item : Explained[Index]) {
+      if (std::find(Touched[Index].begin(), Touched[Index].end(), Item->Instruction) ==
+          Touched[Index].end())
+        Touched[Index].push_back(Item->Instruction);
+      if (!Examples[Index] || OperationText(*Item).size() < OperationText(*Examples[Index]).size())
+        Examples[Index] = Item;
+    }
+    const Check& Example = *Examples[Index];
+    const VerifyCase& Case = *Example.Case;
+    StatusExpectation Status = ExpectedStatus(Case, Example.Outcome.Got, Example.Outcome.Got2);
+    std::string Instructions;
+    for (size_t Place = 0; Place < Touched[Index].size() && Place < 6; Place++)
+      Instructions += (Place ? ", " : "") + Touched[Index][Place];
+    if (Touched[Index].size() > 6)
+      Instructions += " and " + std::to_string(Touched[Index].size() - 6) + " more";
+    bool Values = Case.Check != CheckStatus;
+    DeviationText +=
+        "  " + std::string(Deviations[Index].Name) + ": " +
+        std::to_string(Explained[Index].size()) + " failures (" + Instructions + "); e.g. " +
+        OperationText(Example) + ": expected " +
+        (Values ? ValueText(Case.Expected, Case.Expected2, Case.HasSecond) + ", " : "") +
+        "status " + StatusText(Status.Value, Status.Mask) + "; got " +
+        (Values ? ValueText(Example.Outcome.Got, Example.Outcome.Got2, Case.HasSecond) + ", "
+                : "") +
+        "status " + StatusText(Example.Outcome.Status, Status.Mask) + "\n";
+  }
+  if (!DeviationText.empty())
+    Text += "deviations found (each explains failures alone or beside others):\n" + DeviationText;
   Text += "summary: " + std::to_string(Totals[0]) + " pass, " + std::to_string(Totals[1]) +
           " fail, " + std::to_string(Totals[2]) + " info\n";
+  if (Totals[1])
+    Text += "explained: " + std::to_string(Totals[1] - Unexplained) + " of the " +
+            std::to_string(Totals[1]) + " failures by the deviations above\n";
 
   nlohmann::ordered_json Results = {
       {"context", ContextJson(0, 0)},
@@ -237,7 +396,24 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
       Entry["ulp_error"] =
           IsFar(Item.UlpError) ? nlohmann::ordered_json() : nlohmann::ordered_json(Item.UlpError);
     Entry["status"] = Statuses[Item.Verdict];
+    if (Item.Verdict == VerifyOutcome::Fail) {
+      Entry["deviations"] = nlohmann::ordered_json::array();
+      for (int Deviation : Item.Deviations)
+        Entry["deviations"].push_back(Deviations[Deviation].Name);
+    }
     Results["checks"].push_back(Entry);
+  }
+  Results["deviations"] = nlohmann::ordered_json::array();
+  for (size_t Index = 0; Index < Deviations.size(); Index++) {
+    if (Explained[Index].empty()) continue;
+    Results["deviations"].push_back({{"name", Deviations[Index].Name},
+                                     {"description", Deviations[Index].Description},
+                                     {"count", Explained[Index].size()},
+                                     {"instructions", Touched[Index]},
+                                     {"example",
+                                      {{"group", Examples[Index]->Group},
+                                       {"name", Examples[Index]->Name},
+                                       {"operation", OperationText(*Examples[Index])}}}});
   }
   std::string CsvText = "group,name,status\n";
   for (const Check& Item : Checks)

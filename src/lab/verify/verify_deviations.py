@@ -1,0 +1,309 @@
+"""The ways an x87 implementation is known to deviate from the hardware,
+each with a name, a sentence, and how a case's expectation under it is
+found, so that verify can name the deviation behind a failure.
+
+Three ways: "never" lists status bits the implementation never sets and
+"unchanged" EFLAGS bits it leaves as they were (verify applies both to any
+case as it judges, and combines them with one of the others); "model" is
+the generator run again with a part of its model replaced; "case" changes
+a generated case's expectation; "tags_valid" tags every full register
+valid (applied as verify judges, like "never"). For the last two the generator keeps, per
+case, the expectations that differ from the hardware's.
+"""
+
+import contextlib
+from unittest import mock
+
+import gmpy2
+
+import verify_compare
+import verify_trigonometric
+
+PC_OF = {0x000: 24, 0x100: 24, 0x200: 53, 0x300: 64}
+RC_OF = {0x000: "rn", 0x400: "rd", 0x800: "ru", 0xC00: "rz"}
+
+
+def with_rounding(g, rounding):
+    """The generator's rounding replaced: rounding(g, fn, precision, rc,
+    normal, emax) in place of round_flags."""
+    original = g.round_flags
+
+    def replaced(fn, precision, rc, normal=g.SMALLEST_NORMAL_EXPONENT, emax=16384):
+        return rounding(original, fn, precision, rc, normal, emax)
+    return mock.patch.object(g, "round_flags", replaced)
+
+
+def register(g, normal):
+    """Whether a rounding is to the register format (not a store's)."""
+    return normal == g.SMALLEST_NORMAL_EXPONENT
+
+
+def precision_ignored(g):
+    return with_rounding(g, lambda r, fn, pc, rc, normal, emax: r(fn, 64 if register(g, normal) else pc, rc,
+                                                                  normal, emax))
+
+
+def in_doubles(g):
+    """The registers as 64-bit doubles: operands read as doubles (as
+    valgrind converts them: to nearest, short of a carry), every result
+    rounded to nearest at 53 bits with a double's exponent range, whatever
+    the precision and rounding fields."""
+    value, rounded = g.Ext.value, g.rounded
+
+    def as_double(self):
+        exact = value(self)
+        found = []
+        for mode in (gmpy2.RoundToNearest, gmpy2.RoundToZero):
+            with gmpy2.local_context(gmpy2.context(precision=53, emin=-1073, emax=1024, subnormalize=True,
+                                                   round=mode)):
+                found.append(+exact)
+        nearest, cut = found
+        # Rounded to nearest, but cut short where rounding up would carry
+        # into the next binade (2 - 2^-63 reads as 2 - 2^-52).
+        if nearest != cut and gmpy2.is_finite(nearest) and gmpy2.is_finite(cut) and cut != 0 and \
+                gmpy2.get_exp(nearest) != gmpy2.get_exp(cut):
+            return cut
+        return nearest
+
+    def rounding(r, fn, pc, rc, normal, emax):
+        if not register(g, normal):
+            return r(fn, pc, rc, normal, emax)
+        try:
+            return r(fn, 53, "rn", -1022, 1024)
+        except ValueError:  # infinities that the operands became, met: a double's NaN
+            return g.INDEFINITE, g.IE
+    stack = contextlib.ExitStack()
+    stack.enter_context(with_rounding(g, rounding))
+    stack.enter_context(mock.patch.object(g.Ext, "value", as_double))
+    stack.enter_context(mock.patch.object(g, "rounded", lambda x, pc=64, rc="rn": rounded(x, 53, "rn")))
+    return stack
+
+
+def rounded_twice(bits):
+    def patch(g):
+        def rounding(r, fn, pc, rc, normal, emax):
+            if not register(g, normal) or pc >= bits:
+                return r(fn, pc, rc, normal, emax)
+            first = r(fn, bits, rc, normal, emax)[0]
+            if first.se & 0x7FFF == 0x7FFF:
+                return r(fn, pc, rc, normal, emax)
+            value = first.value()
+            return r(lambda: +value, pc, rc, normal, emax)
+        return with_rounding(g, rounding)
+    return patch
+
+
+def flushed(g):
+    def rounding(r, fn, pc, rc, normal, emax):
+        result, flags = r(fn, pc, rc, normal, emax)
+        if g.is_denormal(result):
+            result = g.Ext(result.se & 0x8000, 0)
+        return result, flags
+    return with_rounding(g, rounding)
+
+
+def rounding_mode_ignored(g):
+    return with_rounding(g, lambda r, fn, pc, rc, normal, emax: r(fn, pc, "rn", normal, emax))
+
+
+def trigonometry_in_double(g):
+    """FSIN, FCOS, FSINCOS, FPTAN of the argument read as a double, reduced
+    with pi itself, the result rounded to 53 bits, no flag raised."""
+    original = g.transcendental
+
+    def computed(op, a, b, name, info):
+        if op not in verify_trigonometric.TRIGONOMETRIC:
+            return original(op, a, b, name, info)
+        with mock.patch.object(verify_trigonometric, "reduced", lambda x: x):
+            original(op, g.rounded(a.value(), 53), b, name, info)
+        c = g.CASES[-1]
+        c["a"] = a
+        for key in ("expected", "expected2"):
+            if c[key] is not None and not (op == "Fptan" and key == "expected"):
+                c[key] = g.rounded(c[key].value(), 53)
+        c["status"] &= ~g.PE
+    return mock.patch.object(g, "transcendental", computed)
+
+
+def operand_rounded_to_precision(g):
+    """A memory operand (m64, m32 integer) rounded to the precision field
+    before the operation."""
+    original = verify_compare.read_operand
+
+    def read(kind, bits, pc):
+        operand, denormal = original(kind, bits, pc)
+        if operand.se & 0x7FFF == 0x7FFF or g.is_zero(operand):
+            return operand, denormal
+        return g.rounded(operand.value(), pc), denormal
+    return mock.patch.object(verify_compare, "read_operand", read)
+
+
+def load_rounded_to_precision(g, c):
+    """FLD m64 (and FRNDINT's integer) rounded to the precision field, with
+    PE and C1 as a rounding sets them."""
+    if c["op"] not in ("FldM64", "Frndint") or c["expected"].se & 0x7FFF in (0, 0x7FFF):
+        return None
+    value = c["expected"].value()
+    result, flags = g.round_flags(lambda: +value, PC_OF[c["cw"] & 0x300], RC_OF[c["cw"] & 0xC00])
+    return dict(c, expected=result, status=(c["status"] | flags) & c["mask"])
+
+
+def range_rule_ignored(g, c):
+    """FSIN, FCOS, FSINCOS, FPTAN of |x| >= 2^63 computed rather than
+    reported with C2 and the operand left."""
+    if c["op"] not in verify_trigonometric.TRIGONOMETRIC or not c["status"] & g.C2:
+        return None
+    with gmpy2.local_context(g.REFERENCE):
+        x = c["a"].value()
+        results = {"Fsin": [gmpy2.sin(x)], "Fcos": [gmpy2.cos(x)], "Fsincos": [gmpy2.cos(x), gmpy2.sin(x)],
+                   "Fptan": [None, gmpy2.tan(x)]}[c["op"]]
+    values = [g.pattern(1) if r is None else g.rounded(r) for r in results]
+    return dict(c, expected=values[0], expected2=values[1] if len(values) > 1 else c["expected2"],
+                status=c["status"] & ~g.C2 | g.PE)
+
+
+def quotient_bits_missing(g, c):
+    if c["op"] not in ("Fprem", "Fprem1"):
+        return None
+    return dict(c, status=c["status"] & ~(g.C0 | g.C1 | g.C3))
+
+
+def reserved_bits_kept(g, c):
+    """FLDCW keeping the control word as written, reserved bits and all."""
+    if c["op"] != "Fldcw":
+        return None
+    return dict(c, expected=g.Ext(0, c["cw"]))
+
+
+def masked_response(g, c):
+    """An unmasked exception never faulting: the masked response given."""
+    if c["group"] != "unmasked" or not c["expected2"] or c["expected2"].se != 1:
+        return None
+    fault = c["expected2"].m
+    if fault == 1:
+        result = g.INDEFINITE
+    elif fault == 2:
+        result = g.Ext((c["a"].se ^ c["b"].se) & 0x8000 | 0x7FFF, 1 << 63)
+    else:
+        with gmpy2.local_context(g.EXACT):
+            value = c["expected"].value() * g.two(24576)
+        result = g.round_flags(lambda: +value, PC_OF[c["cw"] & 0x300], RC_OF[c["cw"] & 0xC00])[0]
+    place = 2 * 6
+    tags = c["tags"] & ~(3 << place) | g.tag(result) << place
+    return dict(c, expected=result, expected2=g.Ext(2, 0), tags=tags)
+
+
+def deviations(g):
+    """The table: (name, description, how), how a dict of never, unchanged,
+    model or case."""
+    return [
+        ("precision-ignored", "precision control ignored: every result rounded to 64 bits",
+         dict(model=precision_ignored)),
+        ("results-in-doubles", "the registers held as 64-bit doubles: operands read as doubles, results rounded "
+         "to nearest at 53 bits whatever the precision and rounding fields, beyond a double's range lost",
+         dict(model=in_doubles)),
+        ("double-rounding-64", "results rounded first to 64 bits, then to the precision field",
+         dict(model=rounded_twice(64))),
+        ("double-rounding-53", "results rounded first to 53 bits, then to the precision field",
+         dict(model=rounded_twice(53))),
+        ("denormals-flushed", "denormal results flushed to zero", dict(model=flushed)),
+        ("rounding-mode-ignored", "the rounding field ignored: every result rounded to nearest",
+         dict(model=rounding_mode_ignored)),
+        ("trigonometry-in-double", "FSIN, FCOS, FSINCOS and FPTAN computed in double: the argument read as a "
+         "double, reduced with pi, the result rounded to 53 bits, no PE", dict(model=trigonometry_in_double)),
+        ("operand-rounded", "a memory operand (m64, integer m32) rounded to the precision field before the "
+         "operation", dict(model=operand_rounded_to_precision)),
+        ("load-rounded", "FLD m64 and FRNDINT rounded to the precision field", dict(case=load_rounded_to_precision)),
+        ("range-rule-ignored", "FSIN, FCOS, FSINCOS and FPTAN of |x| >= 2^63 computed, C2 not set",
+         dict(case=range_rule_ignored)),
+        ("quotient-bits-missing", "FPREM and FPREM1 leaving the quotient bits C0, C3, C1 clear",
+         dict(case=quotient_bits_missing)),
+        ("fldcw-reserved-kept", "FLDCW keeping the reserved control-word bits as written",
+         dict(case=reserved_bits_kept)),
+        ("unmasked-never-fault", "an unmasked exception never faulting: the masked response given",
+         dict(case=masked_response)),
+    ] + [("%s-never-set" % bit.lower(), "%s (%s) never set" % (bit, meaning), dict(never=value))
+         for bit, meaning, value in (("C1", "rounding up, stack overflow", g.C1), ("PE", "precision", g.PE),
+                                     ("UE", "underflow", g.UE), ("OE", "overflow", g.OE),
+                                     ("ZE", "zero divide", g.ZE), ("DE", "denormal operand", g.DE),
+                                     ("IE", "invalid operation", g.IE), ("SF", "stack fault", g.SF),
+                                     ("ES", "exception summary", 0x0080), ("B", "busy", 0x8000))] + [
+        ("tags-valid", "zeros, NaNs, infinities and denormals tagged valid (00), not by their kind",
+         dict(tags_valid=1)),
+        ("fcomi-flags-unchanged", "FCOMI and kin leaving OF, SF and AF as they were",
+         dict(unchanged=g.OF | g.SIGN_FLAG | g.AF)),
+    ]
+
+
+def key(c):
+    return c["group"], c["name"]
+
+
+def bits(value):
+    return None if value is None else (value.se, value.m)
+
+
+def differs(hardware, deviated):
+    """Whether the deviated case (the same operands) expects otherwise."""
+    same = (bits(hardware[k]) == bits(deviated[k]) for k in ("a", "b"))
+    return all(same) and hardware["cw"] == deviated["cw"] and (
+        any(bits(hardware[k]) != bits(deviated[k]) for k in ("expected", "expected2"))
+        or hardware["status"] != deviated["status"] or hardware["tags"] != deviated["tags"])
+
+
+def traps_found_as_hardware(g):
+    """The double-rounding traps searched for with the hardware's model (a
+    deviation's model would find none, searching long, and draw other
+    random cases after), then generated with the deviation's."""
+    names = ((g, "round_flags"), (g, "rounded"), (g.Ext, "value"), (verify_compare, "read_operand"))
+    hardware = [getattr(owner, name) for owner, name in names]
+
+    def as_hardware(search):
+        def run(*arguments):
+            deviated = [getattr(owner, name) for owner, name in names]
+            for (owner, name), value in zip(names, hardware):
+                setattr(owner, name, value)
+            try:
+                return search(*arguments)
+            finally:
+                for (owner, name), value in zip(names, deviated):
+                    setattr(owner, name, value)
+        return run
+
+    def traps(rng, op, pc):
+        found = []
+        with mock.patch.object(g, "arithmetic", lambda *arguments: found.append(arguments)):
+            as_hardware(search)(rng, op, pc)
+        for arguments in found:
+            g.arithmetic(*arguments)
+    search = g.double_rounding_traps
+    stack = contextlib.ExitStack()
+    stack.enter_context(mock.patch.object(g, "double_rounding_traps", traps))
+    stack.enter_context(mock.patch.object(verify_compare, "trap", as_hardware(verify_compare.trap)))
+    return stack
+
+
+def alternatives(g, cases):
+    """(case index, deviation index, the deviated case) for each case whose
+    expectation under a model or case deviation differs from the
+    hardware's; cases: the generated cases, which g.CASES holds again after."""
+    index = {key(c): place for place, c in enumerate(cases)}
+    found = []
+    table = deviations(g)
+    for number, (_, _, how) in enumerate(table):
+        if "model" in how:
+            with contextlib.ExitStack() as stack:
+                stack.enter_context(traps_found_as_hardware(g))
+                stack.enter_context(how["model"](g))
+                deviated = [dict(c) for c in g.generate(tolerant=True)]
+            for c in deviated:
+                place = index.get(key(c))
+                if place is not None and differs(cases[place], c):
+                    found.append((place, number, c))
+        elif "case" in how:
+            for place, c in enumerate(cases):
+                d = how["case"](g, c)
+                if d is not None and differs(c, d):
+                    found.append((place, number, d))
+    g.CASES[:] = cases
+    return sorted(found, key=lambda item: (item[0], item[1]))

@@ -1,0 +1,83 @@
+#!/usr/bin/python3
+"""x87lab verify (the i386 build) under the emulators this machine has: the
+deviations they are known for (by hand checks) are the ones named, and
+they explain nearly every failure. An emulator that is missing skips; one
+that no longer shows a deviation (a newer version fixed it) fails, saying
+so.
+
+Usage: verify_emulators_test.py X87LAB"""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+X87LAB = None
+
+# What each emulator is known to do, as verify names it (qemu-i386 7.2,
+# valgrind 3.19 --tool=none).
+EMULATORS = {
+    "qemu-i386": (["qemu-i386"], {
+        "c1-never-set", "de-never-set", "pe-never-set", "trigonometry-in-double", "load-rounded",
+        "operand-rounded", "quotient-bits-missing", "fldcw-reserved-kept", "unmasked-never-fault",
+        "fcomi-flags-unchanged"}),
+    "valgrind": (["valgrind", "--tool=none", "--quiet"], {
+        "results-in-doubles", "c1-never-set", "pe-never-set", "ue-never-set", "oe-never-set", "ze-never-set",
+        "de-never-set", "ie-never-set", "sf-never-set", "tags-valid"}),
+}
+
+
+def run(command, *arguments):
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "verify.json")
+        result = subprocess.run(command + [X87LAB, "verify", "--quiet", "--skip", "kernels", "--json", path]
+                                + list(arguments), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        with open(path) as stream:
+            return result, json.load(stream)
+
+
+class Emulators(unittest.TestCase):
+    def check(self, name):
+        command, known = EMULATORS[name]
+        if not shutil.which(command[0]):
+            self.skipTest(name + " is not installed")
+        result, results = run(command)
+        self.assertEqual(result.returncode, 1)
+        failed = [c for c in results["checks"] if c["status"] == "fail"]
+        unexplained = [c for c in failed if not c["deviations"]]
+        found = {d["name"] for d in results["deviations"]}
+        self.assertFalse(known - found, "%s no longer shows these deviations (a newer version fixed them?): %s"
+                         % (name, ", ".join(sorted(known - found))))
+        self.assertGreaterEqual(len(failed) - len(unexplained), 0.95 * len(failed),
+                                "%s: %d of %d failures unexplained" % (name, len(unexplained), len(failed)))
+        # Each deviation's count is the failures that name it.
+        for deviation in results["deviations"]:
+            self.assertEqual(deviation["count"], sum(deviation["name"] in c["deviations"] for c in failed))
+        text = result.stdout.decode()
+        # Unexplained failures first, at most 20; the explained count last.
+        self.assertEqual(text.count("FAIL "), min(20, len(unexplained)))
+        if unexplained:
+            self.assertLess(text.index("FAIL "), text.index("\ngroup "))
+        self.assertEqual(text.splitlines()[-1], "explained: %d of the %d failures by the deviations above"
+                         % (len(failed) - len(unexplained), len(failed)))
+        for deviation in results["deviations"]:
+            self.assertRegex(text, r"(?m)^  %s: %d failures " % (re.escape(deviation["name"]), deviation["count"]))
+        return command, unexplained
+
+    def test_qemu(self):
+        command, unexplained = self.check("qemu-i386")
+        # --all: every unexplained failure printed.
+        result, _ = run(command, "--all")
+        self.assertEqual(result.stdout.decode().count("FAIL "), len(unexplained))
+
+    def test_valgrind(self):
+        self.check("valgrind")
+
+
+if __name__ == "__main__":
+    X87LAB = sys.argv.pop(1)
+    unittest.main(verbosity=2)
