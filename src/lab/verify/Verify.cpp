@@ -272,6 +272,23 @@ std::vector<std::string> VerifyOperands(const VerifyCase& Case) {
   return {Hex80(Case.A), Hex80(Case.B)};
 }
 
+std::vector<VerifyOperandSlot> VerifyOperandSlots(const VerifyCase& Case) {
+  const RoutineName& Name = Named(Case.Routine);
+  if (Name.MemoryBits) {
+    char Place[8];
+    std::snprintf(Place, sizeof Place, "m%d", Name.MemoryBits);
+    VerifyOperandSlot Memory{Place, Name.MemoryBits, Case.A}, Top{"st(0)", 0, Case.B};
+    if (Name.Operands == 1) return {Memory};
+    if (Name.Reversed) return {Memory, Top};
+    return {Top, Memory};
+  }
+  VerifyOperandSlot Top{"st(0)", 0, Case.A}, Next{"st(1)", 0, Case.B};
+  if (Name.Operands == 0) return {};
+  if (Name.Operands == 1) return {Top};
+  if (Name.Reversed) return {Next, Top};
+  return {Top, Next};
+}
+
 #if !defined(_WIN32)
 namespace {
 
