@@ -22,22 +22,23 @@ struct Frame {
 using Ten = unsigned char[10];
 
 // Register forms: ST(1) pushed first, then ST(0).
-#define REGISTER_FORM(Name, Instruction)                                                      \
-  void Name(Frame* F) {                                                                     \
-    asm volatile("fninit\n\tfldcw %[Cw]\n\tfldt %[Next]\n\tfldt %[Top]\n\t" Instruction     \
-                 "\n\tfnstenv %[Env]\n\tfstpt %[Result]\n\tfninit"                          \
-                 : [Env] "=m"(F->Environment), [Result] "=m"(*(Ten*)F->Result)              \
-                 : [Cw] "m"(F->ControlWord), [Top] "m"(*(const Ten*)F->Top),                \
-                   [Next] "m"(*(const Ten*)F->Next));                                       \
+#define REGISTER_FORM(Name, Instruction)                                                \
+  void Name(Frame* F) {                                                                 \
+    asm volatile("fninit\n\tfldcw %[Cw]\n\tfldt %[Next]\n\tfldt %[Top]\n\t" Instruction \
+                 "\n\tfnstenv %[Env]\n\tfstpt %[Result]\n\tfninit"                      \
+                 : [Env] "=m"(F->Environment), [Result] "=m"(*(Ten*)F->Result)          \
+                 : [Cw] "m"(F->ControlWord), [Top] "m"(*(const Ten*)F->Top),            \
+                   [Next] "m"(*(const Ten*)F->Next));                                   \
   }
 // Memory forms: the register operand (or what lies under a load) in ST(0).
-#define MEMORY_FORM(Name, Instruction)                                                        \
-  void Name(Frame* F) {                                                                     \
-    asm volatile("fninit\n\tfldcw %[Cw]\n\tfldt %[Top]\n\t" Instruction " %[Memory]"         \
-                 "\n\tfnstenv %[Env]\n\tfstpt %[Result]\n\tfninit"                          \
-                 : [Env] "=m"(F->Environment), [Result] "=m"(*(Ten*)F->Result)              \
-                 : [Cw] "m"(F->ControlWord), [Top] "m"(*(const Ten*)F->Top),                \
-                   [Memory] "m"(*(const Ten*)F->Memory));                                   \
+#define MEMORY_FORM(Name, Instruction)                                         \
+  void Name(Frame* F) {                                                        \
+    asm volatile("fninit\n\tfldcw %[Cw]\n\tfldt %[Top]\n\t" Instruction        \
+                 " %[Memory]"                                                  \
+                 "\n\tfnstenv %[Env]\n\tfstpt %[Result]\n\tfninit"             \
+                 : [Env] "=m"(F->Environment), [Result] "=m"(*(Ten*)F->Result) \
+                 : [Cw] "m"(F->ControlWord), [Top] "m"(*(const Ten*)F->Top),   \
+                   [Memory] "m"(*(const Ten*)F->Memory));                      \
   }
 
 REGISTER_FORM(Fadd, "fadd %%st(1), %%st")
@@ -65,13 +66,11 @@ const struct {
   const char* Form;
   void (*Run)(Frame*);
 } Forms[] = {
-    {"fadd", Fadd},           {"fsub", Fsub},           {"fsubr", Fsubr},
-    {"fmul", Fmul},           {"fdiv", Fdiv},           {"fdivr", Fdivr},
-    {"fsqrt", Fsqrt},         {"frndint", Frndint},     {"fscale", Fscale},
-    {"fld_m32", FldM32},      {"fld_m64", FldM64},      {"fild_m16", FildM16},
-    {"fild_m32", FildM32},    {"fild_m64", FildM64},    {"fadd_m32", FaddM32},
-    {"fadd_m64", FaddM64},    {"fmul_m64", FmulM64},    {"fdiv_m32", FdivM32},
-    {"fiadd_m16", FiaddM16},  {"fimul_m32", FimulM32},
+    {"fadd", Fadd},        {"fsub", Fsub},        {"fsubr", Fsubr},        {"fmul", Fmul},
+    {"fdiv", Fdiv},        {"fdivr", Fdivr},      {"fsqrt", Fsqrt},        {"frndint", Frndint},
+    {"fscale", Fscale},    {"fld_m32", FldM32},   {"fld_m64", FldM64},     {"fild_m16", FildM16},
+    {"fild_m32", FildM32}, {"fild_m64", FildM64}, {"fadd_m32", FaddM32},   {"fadd_m64", FaddM64},
+    {"fmul_m64", FmulM64}, {"fdiv_m32", FdivM32}, {"fiadd_m16", FiaddM16}, {"fimul_m32", FimulM32},
 };
 
 // Hex, most significant digit first, into little-endian bytes.

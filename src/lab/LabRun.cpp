@@ -46,7 +46,8 @@ int OpenNamedResultFiles(const std::vector<NamedResult>& Results) {
     if (Refused != Refusal::None)
       for (size_t Claimed = 0; Claimed < Index; Claimed++) AbandonResultFile(Results[Claimed].File);
     if (Refused == Refusal::Unusable)
-      return Refuse(std::string(Result.Option) + ": cannot write " + Result.Path + ": " + Reason, 2);
+      return Refuse(std::string(Result.Option) + ": cannot write " + Result.Path + ": " + Reason,
+                    2);
     if (Refused == Refusal::Unwritable)
       return Refuse("cannot write " + Result.Path + ": " + Reason, 1);
   }

@@ -81,8 +81,9 @@ void AddMeasuringOptions(CLI::App* Command, LabOptions& Options, const std::stri
 
 // verify's: which cases run, and its results for CI systems and harnesses.
 void AddVerifyCaseOptions(CLI::App* Verify, LabOptions& Options) {
-  Verify->add_flag("--list", Options.List,
-                   "print the names of the checks --filter selects (all without it) and run nothing");
+  Verify->add_flag(
+      "--list", Options.List,
+      "print the names of the checks --filter selects (all without it) and run nothing");
   Verify
       ->add_option("--filter", Options.Filter,
                    "run only the checks whose names match this regular expression")

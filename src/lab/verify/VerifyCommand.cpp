@@ -324,9 +324,7 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
   std::string JsonText = Results.dump(2) + "\n";
   std::string JunitXml = Options.Junit.empty() ? "" : JunitOf(Checks);
   std::string Exported = Options.Export.empty() ? "" : ExportText(Picked.Cases);
-  int Code = FinishLabFiles(Text, {{&Json, &JsonText},
-                                   {&Csv, &CsvText},
-                                   {&Junit, &JunitXml},
-                                   {&Export, &Exported}});
+  int Code = FinishLabFiles(
+      Text, {{&Json, &JsonText}, {&Csv, &CsvText}, {&Junit, &JunitXml}, {&Export, &Exported}});
   return Totals[1] > 0 ? 1 : Code;
 }

@@ -122,9 +122,10 @@ std::string JunitText(const std::vector<VerifyReport>& Reports) {
       Groups.push_back(Report.Group);
   int Failures = 0;
   for (const VerifyReport& Report : Reports) Failures += Report.Verdict == VerifyOutcome::Fail;
-  std::string Text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"x87lab verify\" tests=\"" +
-                     std::to_string(Reports.size()) + "\" failures=\"" + std::to_string(Failures) +
-                     "\" errors=\"0\">\n";
+  std::string Text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"x87lab verify\" tests=\"" +
+      std::to_string(Reports.size()) + "\" failures=\"" + std::to_string(Failures) +
+      "\" errors=\"0\">\n";
   for (const std::string& Group : Groups) {
     std::string Cases;
     int Tests = 0, Failed = 0;
@@ -139,7 +140,8 @@ std::string JunitText(const std::vector<VerifyReport>& Reports) {
         Cases += ">\n      <failure message=\"" + XmlEscaped(First) + "\" type=\"mismatch\">" +
                  XmlEscaped(Report.Text) + "</failure>\n    </testcase>\n";
       } else if (Report.Verdict == VerifyOutcome::Info && !Report.Text.empty()) {
-        Cases += ">\n      <system-out>" + XmlEscaped(Report.Text) + "</system-out>\n    </testcase>\n";
+        Cases +=
+            ">\n      <system-out>" + XmlEscaped(Report.Text) + "</system-out>\n    </testcase>\n";
       } else {
         Cases += "/>\n";
       }
