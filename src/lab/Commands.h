@@ -17,6 +17,8 @@ struct LabOptions {
   std::string Csv;
   bool List = false;   // print the item names, measure nothing
   std::string Filter;  // over the item names; "" for all
+  std::string Junit;   // verify: JUnit XML results
+  std::string Export;  // verify: the cases, for a harness of one's own
 };
 
 // A filter over item names. A name given exactly selects itself alone
@@ -48,6 +50,13 @@ void Complain(const std::string& Text);
 // a destination that can never hold a result: a folder, the same file
 // twice), or 0.
 int OpenResultFiles(const LabOptions& Options, ResultFile* Json, ResultFile* Csv);
+// The same for any number of destinations, each named by its option.
+struct NamedResult {
+  const char* Option;
+  std::string Path;
+  ResultFile* File;
+};
+int OpenNamedResultFiles(const std::vector<NamedResult>& Results);
 // Before the first measurement: interrupt handler, binding (a refusal is a
 // warning), x87 state, the variable block, CPU identification, progress,
 // the run clock.
@@ -58,6 +67,8 @@ std::string RunClockLines(double Before, double After, double TscMhz);
 // Writes the table and the result files; the exit code (1 when any failed).
 int FinishLab(const std::string& Table, ResultFile* Json, const std::string& JsonText,
               ResultFile* Csv, const std::string& CsvText);
+int FinishLabFiles(const std::string& Table,
+                   const std::vector<std::pair<ResultFile*, const std::string*>>& Results);
 // One measurement's entries in google benchmark's form: an "iteration" per
 // repetition, then the mean, median and standard deviation.
 void AddJsonEntries(nlohmann::ordered_json& Benchmarks, const std::string& Name, int Index,

@@ -19,26 +19,37 @@ void Complain(const std::string& Text) {
 }
 
 int OpenResultFiles(const LabOptions& Options, ResultFile* Json, ResultFile* Csv) {
+  return OpenNamedResultFiles({{"--json", Options.Json, Json}, {"--csv", Options.Csv, Csv}});
+}
+
+int OpenNamedResultFiles(const std::vector<NamedResult>& Results) {
   auto Refuse = [](const std::string& Text, int Code) {
     Complain(Text + (Code == 2 ? " (see x87lab --help)" : ""));
     return Code;
   };
-  if (Options.Json == "-" && Options.Csv == "-")
-    return Refuse("--json and --csv cannot both go to standard output", 2);
-  bool Files =
-      Options.Json != "-" && Options.Csv != "-" && !Options.Json.empty() && !Options.Csv.empty();
-  if (Files && SameDestination(Options.Json, Options.Csv))
-    return Refuse("--json and --csv name the same file: " + Options.Json + ", " + Options.Csv, 2);
+  for (size_t First = 0; First < Results.size(); First++)
+    for (size_t Second = First + 1; Second < Results.size(); Second++) {
+      const NamedResult &One = Results[First], &Other = Results[Second];
+      std::string Names = std::string(One.Option) + " and " + Other.Option;
+      if (One.Path == "-" && Other.Path == "-")
+        return Refuse(Names + " cannot both go to standard output", 2);
+      bool Files = One.Path != "-" && Other.Path != "-" && !One.Path.empty() && !Other.Path.empty();
+      if (Files && SameDestination(One.Path, Other.Path))
+        return Refuse(Names + " name the same file: " + One.Path + ", " + Other.Path, 2);
+    }
   // The table and any "-" result go there: found closed now, not at the end.
   if (!PlatformOutputIsOpen()) return Refuse("cannot write to standard output: it is closed", 1);
-  for (auto [Option, Path, File] :
-       {std::tuple{"--json", Options.Json, Json}, std::tuple{"--csv", Options.Csv, Csv}}) {
+  for (size_t Index = 0; Index < Results.size(); Index++) {
+    const NamedResult& Result = Results[Index];
     std::string Reason;
-    Refusal Refused = OpenResultFile(Path, File, &Reason);
-    if (Refused != Refusal::None) AbandonResultFile(Json);
+    Refusal Refused = OpenResultFile(Result.Path, Result.File, &Reason);
+    if (Refused != Refusal::None)
+      for (size_t Claimed = 0; Claimed < Index; Claimed++) AbandonResultFile(Results[Claimed].File);
     if (Refused == Refusal::Unusable)
-      return Refuse(std::string(Option) + ": cannot write " + Path + ": " + Reason, 2);
-    if (Refused == Refusal::Unwritable) return Refuse("cannot write " + Path + ": " + Reason, 1);
+      return Refuse(std::string(Result.Option) + ": cannot write " + Result.Path + ": " + Reason,
+                    2);
+    if (Refused == Refusal::Unwritable)
+      return Refuse("cannot write " + Result.Path + ": " + Reason, 1);
   }
   return 0;
 }
@@ -126,17 +137,23 @@ std::string RunClockLines(double Before, double After, double TscMhz) {
 
 int FinishLab(const std::string& Table, ResultFile* Json, const std::string& JsonText,
               ResultFile* Csv, const std::string& CsvText) {
+  return FinishLabFiles(Table, {{Json, &JsonText}, {Csv, &CsvText}});
+}
+
+int FinishLabFiles(const std::string& Table,
+                   const std::vector<std::pair<ResultFile*, const std::string*>>& Results) {
   int Code = 0;
   // A result on standard output stands there alone.
-  std::string Reason =
-      Json->Path == "-" || Csv->Path == "-" ? "" : WriteOutput(MachineLine() + Table);
+  bool ResultOnOutput = std::any_of(Results.begin(), Results.end(),
+                                    [](const auto& Result) { return Result.first->Path == "-"; });
+  std::string Reason = ResultOnOutput ? "" : WriteOutput(MachineLine() + Table);
   // A reader that stopped (x87lab latency | head) took what it wanted.
   if (Reason == ReaderGone) Reason = "";
   if (!Reason.empty()) {
     Complain("cannot write the table: " + Reason);
     Code = 1;
   }
-  for (auto [File, Text] : {std::pair{Json, &JsonText}, std::pair{Csv, &CsvText}}) {
+  for (auto [File, Text] : Results) {
     std::string Reason = CommitResultFile(File, *Text);
     if (!Reason.empty() && Reason != ReaderGone) {
       Complain("cannot write " + (File->Path == "-" ? "standard output" : File->Path) + ": " +

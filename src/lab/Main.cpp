@@ -16,7 +16,8 @@ const char* const ExitCodes =
 const char* const ResultFileHelp =
     "A result file that is a regular file, or does not exist yet, appears whole or not at all;\n"
     "a device or FIFO is written where it is; a symlink stands for its target. A folder, an\n"
-    "empty name or one file named by both --json and --csv is a usage error.";
+    "empty name or one file named by two result options (--json, --csv; verify's --junit,\n"
+    "--export) is a usage error.";
 
 // A whole number in decimal digits alone (CLI11 would read 0x10 as 16 and
 // 010 as 8), from Low to High. The text is left without leading zeros.
@@ -78,6 +79,37 @@ void AddMeasuringOptions(CLI::App* Command, LabOptions& Options, const std::stri
                   ExitCodes + "\n\n" + ResultFileHelp);
 }
 
+// verify's: which cases run, and its results for CI systems and harnesses.
+void AddVerifyCaseOptions(CLI::App* Verify, LabOptions& Options) {
+  Verify->add_flag(
+      "--list", Options.List,
+      "print the names of the checks --filter selects (all without it) and run nothing");
+  Verify
+      ->add_option("--filter", Options.Filter,
+                   "run only the checks whose names match this regular expression")
+      ->type_name("REGEX");
+  Verify
+      ->add_option("--junit", Options.Junit,
+                   "write the checks as JUnit XML to FILE ('-': standard output, in place of the "
+                   "table)")
+      ->type_name("FILE")
+      ->check(NonEmptyPath);
+  Verify
+      ->add_option("--export", Options.Export,
+                   "write the cases run as JSON to FILE, for a test harness of one's own "
+                   "('-': standard output, in place of the table)")
+      ->type_name("FILE")
+      ->check(NonEmptyPath);
+}
+
+const char* const VerifyCaseHelp =
+    "Check names: group/name as --list prints them (arithmetic/fadd pc24 rn: 1 + 2^-30,\n"
+    "kernels/row4/double); --filter searches them with and without the group, and a name given\n"
+    "whole selects that check alone. A filter that matches nothing is a usage error.\n"
+    "--junit: one testsuite per group, one testcase per check, a failure with the text above.\n"
+    "--export: every case run (the kernels are not cases) with its operands, control word,\n"
+    "expected results and status bits; its format is in x87lab(1).";
+
 // The first option that Command does not have, or "".
 std::string UnknownOption(const CLI::App* Command, int argc, char** argv) {
   for (int Index = 2; Index < argc; Index++) {
@@ -125,6 +157,7 @@ int main(int argc, char** argv) {
   bool AllFailures = false;
   Verify->add_flag("--all", AllFailures,
                    "print every failure no deviation explains, not only the first 20");
+  AddVerifyCaseOptions(Verify, Options);
   AddCommonOptions(Verify, Options, "the checks");
   Verify->footer(
       "Failures come first, then the group table, the deviations found and the summary, so\n"
@@ -154,7 +187,7 @@ int main(int argc, char** argv) {
       "others. One line per deviation found: its name, the failures it explains, the\n"
       "instructions, and its smallest example; the last line counts the failures explained.\n"
       "applies.\n\n" +
-      std::string(ExitCodes) + "\n\n" + ResultFileHelp);
+      std::string(VerifyCaseHelp) + "\n\n" + ExitCodes + "\n\n" + ResultFileHelp);
 
   // CLI11 would call a stray first word only "extra", and a stray first
   // option a missing subcommand: name them.

@@ -16,7 +16,7 @@
 #include "platform/Platform.h"
 
 // The temporaries an interrupt must take away; plain arrays, for the handler.
-static char Temporaries[2][4096];
+static char Temporaries[4][4096];
 
 // Whether a progress line stands on the terminal; read by the handler.
 static volatile std::sig_atomic_t ProgressShown;

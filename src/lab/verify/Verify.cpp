@@ -284,6 +284,23 @@ std::vector<std::string> VerifyOperands(const VerifyCase& Case) {
   return {Hex80(Case.A), Hex80(Case.B)};
 }
 
+std::vector<VerifyOperandSlot> VerifyOperandSlots(const VerifyCase& Case) {
+  const RoutineName& Name = Named(Case.Routine);
+  if (Name.MemoryBits) {
+    char Place[8];
+    std::snprintf(Place, sizeof Place, "m%d", Name.MemoryBits);
+    VerifyOperandSlot Memory{Place, Name.MemoryBits, Case.A}, Top{"st(0)", 0, Case.B};
+    if (Name.Operands == 1) return {Memory};
+    if (Name.Reversed) return {Memory, Top};
+    return {Top, Memory};
+  }
+  VerifyOperandSlot Top{"st(0)", 0, Case.A}, Next{"st(1)", 0, Case.B};
+  if (Name.Operands == 0) return {};
+  if (Name.Operands == 1) return {Top};
+  if (Name.Reversed) return {Next, Top};
+  return {Top, Next};
+}
+
 namespace {
 
 struct RoutineCall {
@@ -409,16 +426,6 @@ VerifyOutcome JudgeVerifyCase(const VerifyCase& Case, Extended80 Got, Extended80
   }
   if (!Holds) Outcome.Verdict = VerifyOutcome::Fail;
   return Outcome;
-}
-
-std::string Decimal80(Extended80 Value) {
-  long double Number = 0;
-  static_assert(sizeof(long double) >= 10, "long double is the x87's 80-bit format");
-  memcpy(&Number, &Value.Significand, 8);
-  memcpy(reinterpret_cast<unsigned char*>(&Number) + 8, &Value.SignExponent, 2);
-  char Text[48];
-  std::snprintf(Text, sizeof Text, "%.21Lg", Number);
-  return Text;
 }
 
 std::vector<int> ExplainVerifyCase(const VerifyCase& Case, const VerifyAlternative* First,

@@ -88,6 +88,14 @@ const char* VerifyInstruction(VerifyRoutine Routine);
 // Operands in the order the instruction takes them (minuend or dividend
 // first), as hexadecimal text: m80 in 20 digits, m64 in 16.
 std::vector<std::string> VerifyOperands(const VerifyCase& Case);
+// The same operands with where each is: "st(0)", "st(1)", or a memory
+// operand "m16" ... "m80" (A's low bytes).
+struct VerifyOperandSlot {
+  std::string Place;
+  int MemoryBits;  // 0 for a register
+  Extended80 Value;
+};
+std::vector<VerifyOperandSlot> VerifyOperandSlots(const VerifyCase& Case);
 
 // Runs the case on this x87.
 VerifyOutcome RunVerifyCase(const VerifyCase& Case);
@@ -111,8 +119,6 @@ constexpr double FarUlps = 1e30;
 // An error that stands for "far", whatever residual was taken from it.
 inline bool IsFar(double UlpError) { return UlpError >= FarUlps / 10; }
 std::string Hex80(Extended80 Value);
-// The value in decimal, 21 significant digits (enough to tell any two apart).
-std::string Decimal80(Extended80 Value);
 
 // A way an x87 implementation is known to deviate from the hardware. The
 // generator gives, per case, the expectations under each deviation that

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "lab/Commands.h"
 #include "lab/Output.h"
 #include "lab/verify/Verify.h"
+#include "lab/verify/VerifyFormats.h"
 #include "rows/AlignedBlock.h"
 #include "rows/KernelModel.h"
 #include "rows/Precision.h"
@@ -60,11 +62,12 @@ const char* const ExactSums[15] = {
 
 // The 27 timed loops run whole, their accumulators against the exact sums
 // or, in rows 6 to 9, the model fed with this x87's own function value.
-std::vector<Check> KernelChecks() {
+std::vector<Check> KernelChecks(const std::vector<std::string>& Chosen) {
   static const int Widths[] = {4, 8, 10};
   static const long double Operands[] = {0.1f, 0.1, 0.1L};
   std::vector<Check> Checks;
   for (int Cell = 0; Cell < CellCount; Cell++) {
+    if (std::find(Chosen.begin(), Chosen.end(), CellName(Cell)) == Chosen.end()) continue;
     int Row = CellRow(Cell);
     OperandType Type = CellType(Cell);
     ShowProgress("kernels: " + CellName(Cell));
@@ -222,6 +225,65 @@ std::string FailureText(const Check& Item) {
          "\n";
 }
 
+// What --group, --skip and --filter leave to run. A check goes by its name
+// (as the JSON gives it) and by its group and name (arithmetic/fadd ...);
+// a kernel by its cell's name.
+struct Selection {
+  std::vector<const VerifyCase*> Cases;
+  std::vector<std::string> Kernels;
+  std::vector<std::string> Listed;  // group/name, in the order run
+};
+
+// 0, or the exit code of a filter that is refused or matches nothing.
+int SelectChecks(const LabOptions& Options, const std::function<bool(const std::string&)>& Wanted,
+                 Selection* Chosen) {
+  std::vector<std::string> Listed, Names;
+  for (const VerifyCase& Case : VerifyCases()) {
+    Listed.push_back(std::string(Case.Group) + "/" + Case.Name);
+    Names.insert(Names.end(), {Case.Name, Listed.back()});
+  }
+  for (int Cell = 0; Cell < CellCount; Cell++) {
+    Listed.push_back("kernels/" + CellName(Cell));
+    Names.insert(Names.end(), {CellName(Cell), Listed.back()});
+  }
+  NameFilter Filter;
+  if (int Code = ReadNameFilter(Options, Names, &Filter)) return Code;
+  size_t Index = 0;
+  for (const VerifyCase& Case : VerifyCases()) {
+    const std::string& Whole = Listed[Index++];
+    if (Wanted(Case.Group) && (Selects(Filter, Case.Name) || Selects(Filter, Whole))) {
+      Chosen->Cases.push_back(&Case);
+      Chosen->Listed.push_back(Whole);
+    }
+  }
+  for (int Cell = 0; Cell < CellCount; Cell++) {
+    const std::string& Whole = Listed[Index++];
+    if (Wanted("kernels") && (Selects(Filter, CellName(Cell)) || Selects(Filter, Whole))) {
+      Chosen->Kernels.push_back(CellName(Cell));
+      Chosen->Listed.push_back(Whole);
+    }
+  }
+  if (Chosen->Listed.empty()) {
+    // Named among what --group and --skip leave, else among all.
+    std::vector<std::string> Left;
+    for (const std::string& Name : Listed)
+      if (Wanted(Name.substr(0, Name.find('/')))) Left.push_back(Name);
+    return NothingMatches(Filter, Left.empty() ? Listed : Left, "verify");
+  }
+  return 0;
+}
+
+std::string JunitOf(const std::vector<Check>& Checks) {
+  std::vector<VerifyReport> Reports;
+  for (const Check& Item : Checks)
+    Reports.push_back({Item.Group, Item.Name, Item.Verdict,
+                       Item.Verdict == VerifyOutcome::Fail ? FailureText(Item)
+                       : Item.Verdict == VerifyOutcome::Info
+                           ? "information: error " + UlpText(Item.UlpError) + " ulp"
+                           : ""});
+  return JunitText(Reports);
+}
+
 }  // namespace
 
 int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& Chosen,
@@ -241,15 +303,21 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
     Complain("--skip leaves no group to run (see x87lab verify --help)");
     return 2;
   }
-  ResultFile Json, Csv;
-  if (int Code = OpenResultFiles(Options, &Json, &Csv)) return Code;
+  Selection Picked;
+  if (int Code = SelectChecks(Options, Wanted, &Picked)) return Code;
+  if (Options.List) return ListNames(Picked.Listed);
+  ResultFile Json, Csv, Junit, Export;
+  if (int Code = OpenNamedResultFiles({{"--json", Options.Json, &Json},
+                                       {"--csv", Options.Csv, &Csv},
+                                       {"--junit", Options.Junit, &Junit},
+                                       {"--export", Options.Export, &Export}}))
+    return Code;
   StartLab(Options);
 
   std::vector<Check> Checks;
-  const std::vector<VerifyCase>& Cases = VerifyCases();
-  for (size_t CaseIndex = 0; CaseIndex < Cases.size(); CaseIndex++) {
-    const VerifyCase& Case = Cases[CaseIndex];
-    if (!Wanted(Case.Group)) continue;
+  for (const VerifyCase* Selected : Picked.Cases) {
+    const VerifyCase& Case = *Selected;
+    size_t CaseIndex = size_t(Selected - VerifyCases().data());
     VerifyOutcome Outcome = RunVerifyCase(Case);
     std::string Expected = Hex80(Case.Expected), Got = Hex80(Outcome.Got);
     if (Case.HasSecond) {
@@ -280,8 +348,8 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
                       Case.Check == CheckUlp || Case.Check == CheckUlpInfo, Outcome.UlpError,
                       Outcome.Verdict, &Case, Outcome, ExplainVerifyCase(CaseIndex, Outcome)});
   }
-  if (Wanted("kernels")) {
-    std::vector<Check> Kernels = KernelChecks();
+  if (!Picked.Kernels.empty()) {
+    std::vector<Check> Kernels = KernelChecks(Picked.Kernels);
     Checks.insert(Checks.end(), Kernels.begin(), Kernels.end());
   }
   EndProgress();
@@ -418,6 +486,10 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
   std::string CsvText = "group,name,status\n";
   for (const Check& Item : Checks)
     CsvText += Item.Group + ",\"" + Item.Name + "\"," + Statuses[Item.Verdict] + "\n";
-  int Code = FinishLab(Text, &Json, Results.dump(2) + "\n", &Csv, CsvText);
+  std::string JsonText = Results.dump(2) + "\n";
+  std::string JunitXml = Options.Junit.empty() ? "" : JunitOf(Checks);
+  std::string Exported = Options.Export.empty() ? "" : ExportText(Picked.Cases);
+  int Code = FinishLabFiles(
+      Text, {{&Json, &JsonText}, {&Csv, &CsvText}, {&Junit, &JunitXml}, {&Export, &Exported}});
   return Totals[1] > 0 ? 1 : Code;
 }

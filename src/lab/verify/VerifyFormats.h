@@ -1,0 +1,26 @@
+// x87lab verify's results for other programs: JUnit XML for CI systems,
+// and the cases themselves as JSON for an emulator's own test harness.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lab/verify/Verify.h"
+
+// One check as a CI system shows it.
+struct VerifyReport {
+  std::string Group, Name;
+  int Verdict;       // VerifyOutcome's
+  std::string Text;  // a failure's readable text, or the information given
+};
+
+// One testsuite per group, in the order the reports first name them, and
+// one testcase per check; information passes, with its text as output.
+std::string JunitText(const std::vector<VerifyReport>& Reports);
+
+// Every case given: operands, control word, expected results and status.
+std::string ExportText(const std::vector<const VerifyCase*>& Cases);
+
+// An 80-bit value in decimal, enough digits to give it back; words for
+// infinities, NaNs and encodings the x87 refuses.
+std::string Decimal80(Extended80 Value);
