@@ -321,8 +321,11 @@ VerifyOutcome Gave(const VerifyCase& Case, Extended80 Got, Extended80 Got2, uint
   return JudgeVerifyCase(Case, Got, Got2, Status, Tag, Case.StoredExpected, Flags);
 }
 
-bool Names(const std::vector<int>& Explanation, int Deviation) {
-  return std::find(Explanation.begin(), Explanation.end(), Deviation) != Explanation.end();
+// Whether one of the explanations names the deviation.
+bool Names(const std::vector<Explanation>& Explanations, int Deviation) {
+  for (const Explanation& Candidate : Explanations)
+    if (std::find(Candidate.begin(), Candidate.end(), Deviation) != Candidate.end()) return true;
+  return false;
 }
 
 int DeviationNamed(const std::string& Name) {
@@ -349,8 +352,7 @@ TEST(VerifyExplain, EachModelledDeviationExplainsWhatItGives) {
       EXPECT_NE(Case.Check, CheckExact) << Case.Group << ": " << Case.Name;
       continue;
     }
-    std::vector<int> Explanation = ExplainVerifyCase(Alternative.Case, Outcome);
-    EXPECT_TRUE(Names(Explanation, Alternative.Deviation))
+    EXPECT_TRUE(Names(ExplainVerifyCase(Alternative.Case, Outcome), Alternative.Deviation))
         << VerifyDeviations()[Alternative.Deviation].Name << " in " << Case.Group << ": "
         << Case.Name;
     Explained[Alternative.Deviation]++;
@@ -417,5 +419,16 @@ TEST(VerifyExplain, WhatNoDeviationGivesStaysUnexplained) {
   VerifyOutcome Bare = Gave(Case, Case.Expected, Case.Expected2,
                             uint16_t(Case.StatusExpected & ~0x0220), Case.TagExpected, 0);
   EXPECT_EQ(ExplainVerifyCase(Index, Bare),
-            (std::vector<int>{DeviationNamed("c1-never-set"), DeviationNamed("pe-never-set")}));
+            (std::vector<Explanation>{{DeviationNamed("c1-never-set"), DeviationNamed("pe-never-set")}}));
+}
+
+// Where deviations tie on a failure, the one that explains the most
+// failures is named, whole combinations kept; a failure without
+// candidates stays unexplained.
+TEST(VerifyExplain, TiesGoToTheDeviationSeenMost) {
+  const int A = 0, B = 1, C = 2;
+  std::vector<std::vector<Explanation>> Candidates = {
+      {{A}, {B}}, {{B}}, {{B}, {C}}, {{A}}, {}, {{A, C}, {B, C}}};
+  EXPECT_EQ(ChooseExplanations(Candidates),
+            (std::vector<Explanation>{{B}, {B}, {B}, {A}, {}, {B, C}}));
 }

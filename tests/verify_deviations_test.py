@@ -15,6 +15,7 @@ import gmpy2  # noqa: E402
 import verify_cases as g  # noqa: E402
 import verify_transfer as t  # noqa: E402
 import verify_compare as c  # noqa: E402
+import verify_deviations  # noqa: E402
 import verify_trigonometric  # noqa: E402
 
 ROUND = g.round_flags
@@ -79,14 +80,7 @@ def operands_of(reversed_op, plain_op):
     return mock.patch.object(g, "OPERATIONS", table)
 
 
-def operand_rounded_first(kind, bits, pc):
-    operand, denormal = c.memory_operand(kind, bits)
-    if operand.se & 0x7FFF == 0x7FFF or g.is_zero(operand):
-        return operand, denormal
-    return g.rounded(operand.value(), pc), denormal
-
-
-def operand_denormal_unnoticed(kind, bits, pc):
+def operand_denormal_unnoticed(kind, bits, pc, rc):
     return c.memory_operand(kind, bits)[0], False
 
 
@@ -112,8 +106,7 @@ MODEL = {
     "bcd indefinite as the integer one": lambda: mock.patch.object(t, "BCD_INDEFINITE", bytes(9) + b"\x80"),
     "fcmovu moving on ZF": lambda: mock.patch.dict(t.CONDITIONS, Fcmovu=lambda f: bool(f & 0x40)),
     "fcmovnbe taken as fcmovnb": lambda: mock.patch.dict(t.CONDITIONS, Fcmovnbe=t.CONDITIONS["Fcmovnb"]),
-    "memory operand rounded to the precision first": lambda: mock.patch.object(c, "read_operand",
-                                                                              operand_rounded_first),
+    "memory operand rounded to the precision first": lambda: verify_deviations.operand_rounded_to_precision(g),
     "a memory operand's denormal raising no DE": lambda: mock.patch.object(c, "read_operand",
                                                                           operand_denormal_unnoticed),
     "fsub st(1), st(0) computing st(0) - st(1)": lambda: forms_of("ST1_FORMS", {"FsubSt1": "Fsub"}),

@@ -22,12 +22,14 @@ X87LAB = None
 # valgrind 3.19 --tool=none).
 EMULATORS = {
     "qemu-i386": (["qemu-i386"], {
-        "c1-never-set", "de-never-set", "pe-never-set", "trigonometry-in-double", "load-rounded",
-        "operand-rounded", "quotient-bits-missing", "fldcw-reserved-kept", "unmasked-never-fault",
+        "c1-never-set", "de-never-set", "trigonometry-in-double", "load-rounded", "operand-rounded",
+        "double-rounding-53", "quotient-bits-missing", "fldcw-reserved-kept", "unmasked-never-fault",
         "fcomi-flags-unchanged"}),
     "valgrind": (["valgrind", "--tool=none", "--quiet"], {
-        "results-in-doubles", "c1-never-set", "pe-never-set", "ue-never-set", "oe-never-set", "ze-never-set",
-        "de-never-set", "ie-never-set", "sf-never-set", "tags-valid"}),
+        "results-in-doubles", "precision-ignored", "double-rounding-53", "double-rounding-64", "denormals-flushed",
+        "denormals-read-as-zero", "rounding-mode-ignored", "trigonometry-in-double", "nan-payload-lost",
+        "unmasked-never-fault", "c1-never-set", "pe-never-set", "ue-never-set", "oe-never-set", "ze-never-set",
+        "de-never-set", "ie-never-set", "sf-never-set", "es-never-set", "b-never-set", "tags-valid"}),
 }
 
 
@@ -52,6 +54,8 @@ class Emulators(unittest.TestCase):
         found = {d["name"] for d in results["deviations"]}
         self.assertFalse(known - found, "%s no longer shows these deviations (a newer version fixed them?): %s"
                          % (name, ", ".join(sorted(known - found))))
+        self.assertFalse(found - known, "%s now shows deviations not known of it (a newer version, or a "
+                         "deviation named for another's failures): %s" % (name, ", ".join(sorted(found - known))))
         self.assertGreaterEqual(len(failed) - len(unexplained), 0.95 * len(failed),
                                 "%s: %d of %d failures unexplained" % (name, len(unexplained), len(failed)))
         # Each deviation's count is the failures that name it.

@@ -184,9 +184,10 @@ int main(int argc, char** argv) {
       "status bit never set, results computed in doubles, ...). The generator computes each\n"
       "case's expectation under each deviation; a failure is explained when what the x87 gave\n"
       "equals it, the status bits never set and the EFLAGS left alone combining with one of the\n"
-      "others. One line per deviation found: its name, the failures it explains, the\n"
-      "instructions, and its smallest example; the last line counts the failures explained.\n"
-      "applies.\n\n" +
+      "others; where several explain a failure alike, the one that explains the most failures\n"
+      "is named. One line per deviation found: its name, the failures it explains, the\n"
+      "instructions (separated by '|') and what it does; under it its smallest example. The\n"
+      "last line counts the failures explained.\n\n" +
       std::string(VerifyCaseHelp) + "\n\n" + ExitCodes + "\n\n" + ResultFileHelp);
 
   // CLI11 would call a stray first word only "extra", and a stray first

@@ -428,14 +428,13 @@ VerifyOutcome JudgeVerifyCase(const VerifyCase& Case, Extended80 Got, Extended80
   return Outcome;
 }
 
-std::vector<int> ExplainVerifyCase(const VerifyCase& Case, const VerifyAlternative* First,
-                                   const VerifyAlternative* Last, const VerifyOutcome& Outcome) {
+std::vector<Explanation> ExplainVerifyCase(const VerifyCase& Case, const VerifyAlternative* First,
+                                           const VerifyAlternative* Last,
+                                           const VerifyOutcome& Outcome) {
   if (Outcome.Illegal || Outcome.Verdict != VerifyOutcome::Fail) return {};
   // The hardware's expectation and each deviation's, the bits never set and
-  // the flags left alone beside any of them; of the explanations found,
-  // those with the fewest deviations, all of them (two deviations may agree
-  // on a case).
-  std::vector<int> Best;
+  // the flags left alone beside any of them.
+  std::vector<Explanation> Best;
   size_t Fewest = SIZE_MAX;
   for (ptrdiff_t Place = -1; Place < Last - First; Place++) {
     VerifyCase Copy = Case;
@@ -482,11 +481,36 @@ std::vector<int> ExplainVerifyCase(const VerifyCase& Case, const VerifyAlternati
     if (Again.Verdict == VerifyOutcome::Fail) continue;
     if (Named.size() < Fewest) Best.clear();
     Fewest = Named.size();
-    for (int Deviation : Named)
-      if (std::find(Best.begin(), Best.end(), Deviation) == Best.end()) Best.push_back(Deviation);
+    std::sort(Named.begin(), Named.end());
+    if (std::find(Best.begin(), Best.end(), Named) == Best.end()) Best.push_back(Named);
   }
-  std::sort(Best.begin(), Best.end());
   return Best;
+}
+
+std::vector<Explanation> ChooseExplanations(const std::vector<std::vector<Explanation>>& Candidates) {
+  std::vector<Explanation> Chosen(Candidates.size());
+  std::vector<bool> Open(Candidates.size(), true);
+  for (;;) {
+    std::vector<int> Count(VerifyDeviations().size());
+    for (size_t Failure = 0; Failure < Candidates.size(); Failure++) {
+      if (!Open[Failure]) continue;
+      std::vector<bool> Seen(Count.size());
+      for (const Explanation& Candidate : Candidates[Failure])
+        for (int Deviation : Candidate) Seen[size_t(Deviation)] = true;
+      for (size_t Deviation = 0; Deviation < Count.size(); Deviation++) Count[Deviation] += Seen[Deviation];
+    }
+    int Most = int(std::max_element(Count.begin(), Count.end()) - Count.begin());
+    if (Count.empty() || Count[size_t(Most)] == 0) return Chosen;
+    for (size_t Failure = 0; Failure < Candidates.size(); Failure++) {
+      if (!Open[Failure]) continue;
+      for (const Explanation& Candidate : Candidates[Failure])
+        if (std::find(Candidate.begin(), Candidate.end(), Most) != Candidate.end()) {
+          Chosen[Failure] = Candidate;
+          Open[Failure] = false;
+          break;
+        }
+    }
+  }
 }
 
 const std::vector<VerifyAlternative>& VerifyAlternatives() {
@@ -495,7 +519,7 @@ const std::vector<VerifyAlternative>& VerifyAlternatives() {
   return Alternatives;
 }
 
-std::vector<int> ExplainVerifyCase(size_t CaseIndex, const VerifyOutcome& Outcome) {
+std::vector<Explanation> ExplainVerifyCase(size_t CaseIndex, const VerifyOutcome& Outcome) {
   const VerifyAlternative* First = std::lower_bound(
       std::begin(AlternativeTable), std::end(AlternativeTable), uint32_t(CaseIndex),
       [](const VerifyAlternative& Item, uint32_t Index) { return Item.Case < Index; });

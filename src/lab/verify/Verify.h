@@ -140,9 +140,17 @@ struct VerifyAlternative {
 const std::vector<VerifyDeviation>& VerifyDeviations();
 // Sorted by case.
 const std::vector<VerifyAlternative>& VerifyAlternatives();
-// The deviations that together give what the case gave (indices into
-// VerifyDeviations()); empty when none does, or the case passed.
-std::vector<int> ExplainVerifyCase(size_t CaseIndex, const VerifyOutcome& Outcome);
+// An explanation: the deviations that together give what a case gave
+// (indices into VerifyDeviations(), sorted).
+using Explanation = std::vector<int>;
+// Every explanation with the fewest deviations (two deviations may agree on
+// a case); none when nothing explains it, or the case passed.
+std::vector<Explanation> ExplainVerifyCase(size_t CaseIndex, const VerifyOutcome& Outcome);
 // The same, with the alternatives given (for tests of the rule itself).
-std::vector<int> ExplainVerifyCase(const VerifyCase& Case, const VerifyAlternative* First,
-                                   const VerifyAlternative* Last, const VerifyOutcome& Outcome);
+std::vector<Explanation> ExplainVerifyCase(const VerifyCase& Case, const VerifyAlternative* First,
+                                           const VerifyAlternative* Last,
+                                           const VerifyOutcome& Outcome);
+// One explanation per failure, from each one's candidates: the deviation
+// that explains the most failures still open is taken first, so that a
+// tie goes to the fault the run shows most; empty where none is given.
+std::vector<Explanation> ChooseExplanations(const std::vector<std::vector<Explanation>>& Candidates);

@@ -36,7 +36,7 @@ struct Check {
   // kernels); the deviations that explain a failure.
   const VerifyCase* Case = nullptr;
   VerifyOutcome Outcome{};
-  std::vector<int> Deviations;
+  Explanation Deviations;
 };
 
 // A memory slot's value as hexadecimal, most significant byte first.
@@ -315,6 +315,7 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
   StartLab(Options);
 
   std::vector<Check> Checks;
+  std::vector<std::vector<Explanation>> Candidates;
   for (const VerifyCase* Selected : Picked.Cases) {
     const VerifyCase& Case = *Selected;
     size_t CaseIndex = size_t(Selected - VerifyCases().data());
@@ -346,8 +347,11 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
     Checks.push_back({Case.Group, Case.Name, VerifyInstruction(Case.Routine), Case.ControlWord,
                       VerifyOperands(Case), Expected, Got,
                       Case.Check == CheckUlp || Case.Check == CheckUlpInfo, Outcome.UlpError,
-                      Outcome.Verdict, &Case, Outcome, ExplainVerifyCase(CaseIndex, Outcome)});
+                      Outcome.Verdict, &Case, Outcome, {}});
+    Candidates.push_back(ExplainVerifyCase(CaseIndex, Outcome));
   }
+  std::vector<Explanation> Named = ChooseExplanations(Candidates);
+  for (size_t Index = 0; Index < Named.size(); Index++) Checks[Index].Deviations = Named[Index];
   if (!Picked.Kernels.empty()) {
     std::vector<Check> Kernels = KernelChecks(Picked.Kernels);
     Checks.insert(Checks.end(), Kernels.begin(), Kernels.end());
@@ -422,16 +426,17 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
     StatusExpectation Status = ExpectedStatus(Case, Example.Outcome.Got, Example.Outcome.Got2);
     std::string Instructions;
     for (size_t Place = 0; Place < Touched[Index].size() && Place < 6; Place++)
-      Instructions += (Place ? ", " : "") + Touched[Index][Place];
+      Instructions += (Place ? " | " : "") + Touched[Index][Place];
     if (Touched[Index].size() > 6)
       Instructions += " and " + std::to_string(Touched[Index].size() - 6) + " more";
     bool Values = Case.Check != CheckStatus;
     DeviationText +=
         "  " + std::string(Deviations[Index].Name) + ": " +
-        std::to_string(Explained[Index].size()) + " failures (" + Instructions + "); e.g. " +
-        OperationText(Example) + ": expected " +
+        std::to_string(Explained[Index].size()) + " failures (" + Instructions + "): " +
+        Deviations[Index].Description + "\n      e.g. " + OperationText(Example) +
+        "\n      expected " +
         (Values ? ValueText(Case.Expected, Case.Expected2, Case.HasSecond) + ", " : "") +
-        "status " + StatusText(Status.Value, Status.Mask) + "; got " +
+        "status " + StatusText(Status.Value, Status.Mask) + "\n      got      " +
         (Values ? ValueText(Example.Outcome.Got, Example.Outcome.Got2, Case.HasSecond) + ", "
                 : "") +
         "status " + StatusText(Example.Outcome.Status, Status.Mask) + "\n";

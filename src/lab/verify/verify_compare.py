@@ -107,15 +107,15 @@ def memory_operand(kind, bits):
     return g.ext(-value if sign else value), exponent == 0
 
 
-def read_operand(kind, bits, pc):
+def read_operand(kind, bits, pc, rc):
     """The operand the operation takes: the memory operand as converted,
-    whatever the precision (pc)."""
+    whatever the precision and rounding fields (pc, rc)."""
     return memory_operand(kind, bits)
 
 
 def model_memory(op, st0, bits, pc, rc):
     base, kind = MEMORY_FORMS[op]
-    operand, denormal = read_operand(kind, bits, pc)
+    operand, denormal = read_operand(kind, bits, pc, rc)
     result, flags = g.model_arith(base, st0, operand, pc, rc)
     if denormal and not g.is_nan(st0):
         flags |= g.DE

@@ -102,39 +102,54 @@ def flushed(g):
     return with_rounding(g, rounding)
 
 
+def denormals_read_as_zero(g):
+    """Denormal operands taken as zeros of their sign."""
+    value = g.Ext.value
+
+    def read(self):
+        exact = value(self)
+        return exact * 0 if g.is_denormal(self) else exact
+    return mock.patch.object(g.Ext, "value", read)
+
+
+def trigonometry_exact_pi(g):
+    """FSIN, FCOS, FSINCOS, FPTAN reduced with pi itself, not the
+    hardware's 66-bit pi: results differ beyond pi/4."""
+    return mock.patch.object(verify_trigonometric, "reduced", lambda x: x)
+
+
+def nan_payload_lost(g, c):
+    """Every NaN result the default NaN (the indefinite), payload and sign
+    lost."""
+    values = {k: g.INDEFINITE if c[k] is not None and g.is_nan(c[k]) else c[k] for k in ("expected", "expected2")}
+    if all(values[k] is c[k] for k in values):
+        return None
+    return dict(c, **values)
+
+
 def rounding_mode_ignored(g):
     return with_rounding(g, lambda r, fn, pc, rc, normal, emax: r(fn, pc, "rn", normal, emax))
 
 
-def trigonometry_in_double(g):
+def trigonometry_in_double(g, c):
     """FSIN, FCOS, FSINCOS, FPTAN of the argument read as a double, reduced
-    with pi itself, the result rounded to 53 bits, no flag raised."""
-    original = g.transcendental
-
-    def computed(op, a, b, name, info):
-        if op not in verify_trigonometric.TRIGONOMETRIC:
-            return original(op, a, b, name, info)
-        with mock.patch.object(verify_trigonometric, "reduced", lambda x: x):
-            original(op, g.rounded(a.value(), 53), b, name, info)
-        c = g.CASES[-1]
-        c["a"] = a
-        for key in ("expected", "expected2"):
-            if c[key] is not None and not (op == "Fptan" and key == "expected"):
-                c[key] = g.rounded(c[key].value(), 53)
-        c["status"] &= ~g.PE
-    return mock.patch.object(g, "transcendental", computed)
+    with pi itself, each result rounded to 53 bits, no flag raised."""
+    if c["op"] not in verify_trigonometric.TRIGONOMETRIC or c["status"] & g.C2:
+        return None
+    values = trigonometric_results(g, c, g.rounded(c["a"].value(), 53).value(), 53)
+    return dict(c, expected=values[0], expected2=values[1], status=c["status"] & ~g.PE)
 
 
 def operand_rounded_to_precision(g):
-    """A memory operand (m64, m32 integer) rounded to the precision field
-    before the operation."""
+    """A memory operand (m64, m32 integer) rounded to the precision field,
+    in the rounding mode, before the operation."""
     original = verify_compare.read_operand
 
-    def read(kind, bits, pc):
-        operand, denormal = original(kind, bits, pc)
+    def read(kind, bits, pc, rc):
+        operand, denormal = original(kind, bits, pc, rc)
         if operand.se & 0x7FFF == 0x7FFF or g.is_zero(operand):
             return operand, denormal
-        return g.rounded(operand.value(), pc), denormal
+        return g.rounded(operand.value(), pc, rc), denormal
     return mock.patch.object(verify_compare, "read_operand", read)
 
 
@@ -148,18 +163,23 @@ def load_rounded_to_precision(g, c):
     return dict(c, expected=result, status=(c["status"] | flags) & c["mask"])
 
 
+def trigonometric_results(g, c, x, bits):
+    """ST(0) and ST(1) after FSIN, FCOS, FSINCOS or FPTAN of x reduced with
+    pi itself, each rounded to bits (FPTAN's 1.0 as it is)."""
+    with gmpy2.local_context(g.REFERENCE):
+        results = {"Fsin": [gmpy2.sin(x)], "Fcos": [gmpy2.cos(x)], "Fsincos": [gmpy2.cos(x), gmpy2.sin(x)],
+                   "Fptan": [None, gmpy2.tan(x)]}[c["op"]]
+    values = [g.pattern(1) if r is None else g.rounded(r, bits) for r in results]
+    return values[0], values[1] if len(values) > 1 else c["expected2"]
+
+
 def range_rule_ignored(g, c):
     """FSIN, FCOS, FSINCOS, FPTAN of |x| >= 2^63 computed rather than
     reported with C2 and the operand left."""
     if c["op"] not in verify_trigonometric.TRIGONOMETRIC or not c["status"] & g.C2:
         return None
-    with gmpy2.local_context(g.REFERENCE):
-        x = c["a"].value()
-        results = {"Fsin": [gmpy2.sin(x)], "Fcos": [gmpy2.cos(x)], "Fsincos": [gmpy2.cos(x), gmpy2.sin(x)],
-                   "Fptan": [None, gmpy2.tan(x)]}[c["op"]]
-    values = [g.pattern(1) if r is None else g.rounded(r) for r in results]
-    return dict(c, expected=values[0], expected2=values[1] if len(values) > 1 else c["expected2"],
-                status=c["status"] & ~g.C2 | g.PE)
+    values = trigonometric_results(g, c, c["a"].value(), 64)
+    return dict(c, expected=values[0], expected2=values[1], status=c["status"] & ~g.C2 | g.PE)
 
 
 def quotient_bits_missing(g, c):
@@ -202,15 +222,21 @@ def deviations(g):
         ("results-in-doubles", "the registers held as 64-bit doubles: operands read as doubles, results rounded "
          "to nearest at 53 bits whatever the precision and rounding fields, beyond a double's range lost",
          dict(model=in_doubles)),
-        ("double-rounding-64", "results rounded first to 64 bits, then to the precision field",
-         dict(model=rounded_twice(64))),
         ("double-rounding-53", "results rounded first to 53 bits, then to the precision field",
          dict(model=rounded_twice(53))),
+        ("double-rounding-64", "results rounded first to 64 bits, then to the precision field",
+         dict(model=rounded_twice(64))),
         ("denormals-flushed", "denormal results flushed to zero", dict(model=flushed)),
+        ("denormals-read-as-zero", "denormal operands taken as zeros of their sign",
+         dict(model=denormals_read_as_zero)),
         ("rounding-mode-ignored", "the rounding field ignored: every result rounded to nearest",
          dict(model=rounding_mode_ignored)),
         ("trigonometry-in-double", "FSIN, FCOS, FSINCOS and FPTAN computed in double: the argument read as a "
-         "double, reduced with pi, the result rounded to 53 bits, no PE", dict(model=trigonometry_in_double)),
+         "double, reduced with pi, the result rounded to 53 bits, no PE", dict(case=trigonometry_in_double)),
+        ("trigonometry-exact-pi", "FSIN, FCOS, FSINCOS and FPTAN reduced with pi itself, not the hardware's "
+         "66-bit pi", dict(model=trigonometry_exact_pi)),
+        ("nan-payload-lost", "NaN results the default NaN: the payload and sign of a NaN operand lost",
+         dict(case=nan_payload_lost)),
         ("operand-rounded", "a memory operand (m64, integer m32) rounded to the precision field before the "
          "operation", dict(model=operand_rounded_to_precision)),
         ("load-rounded", "FLD m64 and FRNDINT rounded to the precision field", dict(case=load_rounded_to_precision)),
