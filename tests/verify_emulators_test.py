@@ -27,7 +27,7 @@ EMULATORS = {
         "fcomi-flags-unchanged"}),
     "valgrind": (["valgrind", "--tool=none", "--quiet"], {
         "results-in-doubles", "precision-ignored", "double-rounding-53", "double-rounding-64", "denormals-flushed",
-        "denormals-read-as-zero", "rounding-mode-ignored", "trigonometry-in-double", "nan-payload-lost",
+        "rounding-mode-ignored", "trigonometry-in-double", "nan-payload-lost",
         "unmasked-never-fault", "c1-never-set", "pe-never-set", "ue-never-set", "oe-never-set", "ze-never-set",
         "de-never-set", "ie-never-set", "sf-never-set", "es-never-set", "b-never-set", "tags-valid"}),
 }
@@ -69,7 +69,7 @@ class Emulators(unittest.TestCase):
         self.assertEqual(text.splitlines()[-1], "explained: %d of the %d failures by the deviations above"
                          % (len(failed) - len(unexplained), len(failed)))
         for deviation in results["deviations"]:
-            self.assertRegex(text, r"(?m)^  %s: %d failures " % (re.escape(deviation["name"]), deviation["count"]))
+            self.assertRegex(text, r"(?m)^  %s: %d failures? " % (re.escape(deviation["name"]), deviation["count"]))
         return command, unexplained
 
     def test_qemu(self):

@@ -432,7 +432,8 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
     bool Values = Case.Check != CheckStatus;
     DeviationText +=
         "  " + std::string(Deviations[Index].Name) + ": " +
-        std::to_string(Explained[Index].size()) + " failures (" + Instructions + "): " +
+        std::to_string(Explained[Index].size()) +
+        (Explained[Index].size() == 1 ? " failure (" : " failures (") + Instructions + "): " +
         Deviations[Index].Description + "\n      e.g. " + OperationText(Example) +
         "\n      expected " +
         (Values ? ValueText(Case.Expected, Case.Expected2, Case.HasSecond) + ", " : "") +

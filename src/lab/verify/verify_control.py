@@ -100,7 +100,8 @@ def control_cases(g):
                        ("2/3", g.pattern(2), g.pattern(3)), ("denormal/1", denormal, g.pattern(1)),
                        ("2^-16000/2^1000", g.p2(-16000), g.p2(1000))):
         result, flags = g.model_arith("Fdiv", x, y, 64, "rn")
-        assert flags, name
+        if not flags:  # exact: only under a deviation's model
+            continue
         g.case("control", "fnclex after %s (flags %02x)" % (name, flags & 0x3F), "Fnclex", cw, x, y, result, y,
                top=6, stack=[result, y])
     g.case("control", "fnclex after a stack underflow (IE, SF)", "FnclexStack", cw, a, b, g.INDEFINITE, b, top=6,

@@ -7,8 +7,10 @@ Three ways: "never" lists status bits the implementation never sets and
 case as it judges, and combines them with one of the others); "model" is
 the generator run again with a part of its model replaced; "case" changes
 a generated case's expectation; "tags_valid" tags every full register
-valid (applied as verify judges, like "never"). For the last two the generator keeps, per
-case, the expectations that differ from the hardware's.
+valid (applied as verify judges, like "never"). For "model" and "case" the
+generator keeps, per case, the expectations that differ from the
+hardware's; "operands", beside a model, is how it reads the case's
+operands (a model that holds them as doubles draws them so).
 """
 
 import contextlib
@@ -43,27 +45,35 @@ def precision_ignored(g):
                                                                   normal, emax))
 
 
-def in_doubles(g):
-    """The registers as 64-bit doubles: operands read as doubles (as
-    valgrind converts them: to nearest, short of a carry), every result
-    rounded to nearest at 53 bits with a double's exponent range, whatever
-    the precision and rounding fields."""
-    value, rounded = g.Ext.value, g.rounded
+def as_double(exact):
+    """An exact value read as a double, as valgrind converts it: to
+    nearest, but cut short where rounding up would carry into the next
+    binade (2 - 2^-63 reads as 2 - 2^-52)."""
+    found = []
+    for mode in (gmpy2.RoundToNearest, gmpy2.RoundToZero):
+        with gmpy2.local_context(gmpy2.context(precision=53, emin=-1073, emax=1024, subnormalize=True, round=mode)):
+            found.append(+exact)
+    nearest, cut = found
+    if nearest != cut and gmpy2.is_finite(nearest) and gmpy2.is_finite(cut) and cut != 0 and \
+            gmpy2.get_exp(nearest) != gmpy2.get_exp(cut):
+        return cut
+    return nearest
 
-    def as_double(self):
-        exact = value(self)
-        found = []
-        for mode in (gmpy2.RoundToNearest, gmpy2.RoundToZero):
-            with gmpy2.local_context(gmpy2.context(precision=53, emin=-1073, emax=1024, subnormalize=True,
-                                                   round=mode)):
-                found.append(+exact)
-        nearest, cut = found
-        # Rounded to nearest, but cut short where rounding up would carry
-        # into the next binade (2 - 2^-63 reads as 2 - 2^-52).
-        if nearest != cut and gmpy2.is_finite(nearest) and gmpy2.is_finite(cut) and cut != 0 and \
-                gmpy2.get_exp(nearest) != gmpy2.get_exp(cut):
-            return cut
-        return nearest
+
+def held_as_double(g, e):
+    """A register's value as a double holds it (NaNs and infinities as
+    they are)."""
+    if e is None or e.se & 0x7FFF == 0x7FFF:
+        return e
+    return g.ext(as_double(g.Ext.value(e)))
+
+
+def in_doubles(g):
+    """The registers as 64-bit doubles: operands read as doubles, every
+    result rounded to nearest at 53 bits with a double's exponent range,
+    whatever the precision and rounding fields, and the values an
+    instruction leaves in place held as doubles too."""
+    value, rounded, case = g.Ext.value, g.rounded, g.case
 
     def rounding(r, fn, pc, rc, normal, emax):
         if not register(g, normal):
@@ -72,9 +82,16 @@ def in_doubles(g):
             return r(fn, 53, "rn", -1022, 1024)
         except ValueError:  # infinities that the operands became, met: a double's NaN
             return g.INDEFINITE, g.IE
+
+    def kept_as_doubles(*arguments, **named):
+        named = dict(zip(("group", "name", "op", "cw", "a", "b", "expected", "expected2"), arguments), **named)
+        for key in ("expected", "expected2"):
+            named[key] = held_as_double(g, named.get(key))
+        case(**named)
     stack = contextlib.ExitStack()
     stack.enter_context(with_rounding(g, rounding))
-    stack.enter_context(mock.patch.object(g.Ext, "value", as_double))
+    stack.enter_context(mock.patch.object(g, "case", kept_as_doubles))
+    stack.enter_context(mock.patch.object(g.Ext, "value", lambda self: as_double(value(self))))
     stack.enter_context(mock.patch.object(g, "rounded", lambda x, pc=64, rc="rn": rounded(x, 53, "rn")))
     return stack
 
@@ -221,7 +238,7 @@ def deviations(g):
          dict(model=precision_ignored)),
         ("results-in-doubles", "the registers held as 64-bit doubles: operands read as doubles, results rounded "
          "to nearest at 53 bits whatever the precision and rounding fields, beyond a double's range lost",
-         dict(model=in_doubles)),
+         dict(model=in_doubles, operands=held_as_double)),
         ("double-rounding-53", "results rounded first to 53 bits, then to the precision field",
          dict(model=rounded_twice(53))),
         ("double-rounding-64", "results rounded first to 64 bits, then to the precision field",
@@ -269,9 +286,10 @@ def bits(value):
     return None if value is None else (value.se, value.m)
 
 
-def differs(hardware, deviated):
-    """Whether the deviated case (the same operands) expects otherwise."""
-    same = (bits(hardware[k]) == bits(deviated[k]) for k in ("a", "b"))
+def differs(hardware, deviated, operands=lambda e: e):
+    """Whether the deviated case (the same operands, as the deviation reads
+    them) expects otherwise."""
+    same = (bits(deviated[k]) in (bits(hardware[k]), bits(operands(hardware[k]))) for k in ("a", "b"))
     return all(same) and hardware["cw"] == deviated["cw"] and (
         any(bits(hardware[k]) != bits(deviated[k]) for k in ("expected", "expected2"))
         or hardware["status"] != deviated["status"] or hardware["tags"] != deviated["tags"])
@@ -324,7 +342,8 @@ def alternatives(g, cases):
                 deviated = [dict(c) for c in g.generate(tolerant=True)]
             for c in deviated:
                 place = index.get(key(c))
-                if place is not None and differs(cases[place], c):
+                read = how.get("operands", lambda g, e: e)
+                if place is not None and differs(cases[place], c, lambda e: read(g, e)):
                     found.append((place, number, c))
         elif "case" in how:
             for place, c in enumerate(cases):

@@ -324,6 +324,8 @@ def transfer_cases(g):
         for rc in ("rn", "ru"):
             a = g.rounded(g.number(v))
             n, flags = store_integer(g, a, rc, -largest, largest)
+            if n is None:  # out of range: only under a deviation's model
+                continue
             data = bcd_bytes(n, bool(a.se & 0x8000))
             back, negative = bcd_value(data)
             loaded = g.ext(g.number(-back if negative else back)) if back else g.Ext(0x8000 if negative else 0, 0)
