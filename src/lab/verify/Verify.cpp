@@ -428,6 +428,45 @@ VerifyOutcome JudgeVerifyCase(const VerifyCase& Case, Extended80 Got, Extended80
   return Outcome;
 }
 
+namespace {
+
+// The deviation that first names each status bit never set and each EFLAGS
+// bit left alone, and the one that tags every register valid: looked up for
+// every failure, under an emulator, so found once.
+struct DeviationLookup {
+  int NeverSet[16], Unchanged[16], TagsValid = -1;
+};
+
+const DeviationLookup& Lookup() {
+  static const DeviationLookup Found = [] {
+    DeviationLookup Table;
+    std::fill(std::begin(Table.NeverSet), std::end(Table.NeverSet), -1);
+    std::fill(std::begin(Table.Unchanged), std::end(Table.Unchanged), -1);
+    for (int Index = int(std::size(DeviationTable)) - 1; Index >= 0; Index--) {
+      for (int Bit = 0; Bit < 16; Bit++) {
+        if (DeviationTable[Index].NeverSet >> Bit & 1) Table.NeverSet[Bit] = Index;
+        if (DeviationTable[Index].Unchanged >> Bit & 1) Table.Unchanged[Bit] = Index;
+      }
+      if (DeviationTable[Index].TagsValid) Table.TagsValid = Index;
+    }
+    return Table;
+  }();
+  return Found;
+}
+
+// Names the deviations that account for Bits (NeverSet or Unchanged);
+// false when a bit has none.
+bool NameBits(uint16_t Bits, const int (&By)[16], Explanation* Named) {
+  for (; Bits; Bits &= uint16_t(Bits - 1)) {
+    int Bit = __builtin_ctz(Bits);
+    if (By[Bit] < 0) return false;
+    if (std::find(Named->begin(), Named->end(), By[Bit]) == Named->end()) Named->push_back(By[Bit]);
+  }
+  return true;
+}
+
+}  // namespace
+
 std::vector<Explanation> ExplainVerifyCase(const VerifyCase& Case, const VerifyAlternative* First,
                                            const VerifyAlternative* Last,
                                            const VerifyOutcome& Outcome) {
@@ -436,9 +475,16 @@ std::vector<Explanation> ExplainVerifyCase(const VerifyCase& Case, const VerifyA
   // the flags left alone beside any of them.
   std::vector<Explanation> Best;
   size_t Fewest = SIZE_MAX;
+  Explanation Named;
   for (ptrdiff_t Place = -1; Place < Last - First; Place++) {
+    // Exact values that differ explain nothing: most alternatives end here.
+    const Extended80& Expected = Place >= 0 ? First[Place].Expected : Case.Expected;
+    const Extended80& Expected2 = Place >= 0 ? First[Place].Expected2 : Case.Expected2;
+    if (Case.Check == CheckExact &&
+        !(Same(Outcome.Got, Expected) && (!Case.HasSecond || Same(Outcome.Got2, Expected2))))
+      continue;
     VerifyCase Copy = Case;
-    std::vector<int> Named;
+    Named.clear();
     if (Place >= 0) {
       const VerifyAlternative* Alternative = First + Place;
       Copy.Expected = Alternative->Expected;
@@ -453,26 +499,18 @@ std::vector<Explanation> ExplainVerifyCase(const VerifyCase& Case, const VerifyA
     if (Outcome.Status & ~Status.Value & Status.Mask) continue;
     uint16_t Missing = Status.Value & ~Outcome.Status & Status.Mask;
     uint16_t Flags = uint16_t((Outcome.Flags ^ Copy.FlagsExpected) & Copy.FlagsMask);
-    for (size_t Index = 0; Index < std::size(DeviationTable); Index++) {
-      const VerifyDeviation& Deviation = DeviationTable[Index];
-      if ((Missing & Deviation.NeverSet) || (Flags & Deviation.Unchanged)) {
-        Named.push_back(int(Index));
-        Missing &= uint16_t(~Deviation.NeverSet);
-        Flags &= uint16_t(~Deviation.Unchanged);
-      }
-    }
+    if (!NameBits(Missing, Lookup().NeverSet, &Named) ||
+        !NameBits(Flags, Lookup().Unchanged, &Named))
+      continue;
     // Every full register tagged valid: empty (11) stays, the rest 00.
     uint16_t AllValid = 0;
     for (int Place = 0; Place < 16; Place += 2)
       if ((Copy.TagExpected >> Place & 3) == 3) AllValid |= uint16_t(3 << Place);
-    if (Outcome.Tag != Copy.TagExpected && Outcome.Tag == AllValid)
-      for (size_t Index = 0; Index < std::size(DeviationTable); Index++)
-        if (DeviationTable[Index].TagsValid) {
-          Named.push_back(int(Index));
-          Copy.TagExpected = AllValid;
-          break;
-        }
-    if (Missing || Flags || Named.empty() || Named.size() > Fewest) continue;
+    if (Outcome.Tag != Copy.TagExpected && Outcome.Tag == AllValid && Lookup().TagsValid >= 0) {
+      Named.push_back(Lookup().TagsValid);
+      Copy.TagExpected = AllValid;
+    }
+    if (Named.empty() || Named.size() > Fewest) continue;
     Copy.StatusMask = 0;
     Copy.C1FromResult = false;
     Copy.FlagsMask = 0;
@@ -487,30 +525,51 @@ std::vector<Explanation> ExplainVerifyCase(const VerifyCase& Case, const VerifyA
   return Best;
 }
 
-std::vector<Explanation> ChooseExplanations(const std::vector<std::vector<Explanation>>& Candidates) {
+std::vector<Explanation> ChooseExplanations(
+    const std::vector<std::vector<Explanation>>& Candidates) {
   std::vector<Explanation> Chosen(Candidates.size());
-  std::vector<bool> Open(Candidates.size(), true);
-  for (;;) {
-    std::vector<int> Count(VerifyDeviations().size());
-    for (size_t Failure = 0; Failure < Candidates.size(); Failure++) {
-      if (!Open[Failure]) continue;
-      std::vector<bool> Seen(Count.size());
-      for (const Explanation& Candidate : Candidates[Failure])
-        for (int Deviation : Candidate) Seen[size_t(Deviation)] = true;
-      for (size_t Deviation = 0; Deviation < Count.size(); Deviation++) Count[Deviation] += Seen[Deviation];
+  // How many failures each deviation could explain; a failure with one
+  // candidate (most of them) takes it at once, the others wait, each with
+  // the deviations it could name.
+  std::vector<int> Count(VerifyDeviations().size());
+  std::vector<std::pair<size_t, Explanation>> Waiting;
+  for (size_t Failure = 0; Failure < Candidates.size(); Failure++) {
+    if (Candidates[Failure].empty()) continue;
+    if (Candidates[Failure].size() == 1) {
+      Chosen[Failure] = Candidates[Failure][0];
+      for (int Deviation : Chosen[Failure]) Count[size_t(Deviation)]++;
+      continue;
     }
-    int Most = int(std::max_element(Count.begin(), Count.end()) - Count.begin());
-    if (Count.empty() || Count[size_t(Most)] == 0) return Chosen;
-    for (size_t Failure = 0; Failure < Candidates.size(); Failure++) {
-      if (!Open[Failure]) continue;
-      for (const Explanation& Candidate : Candidates[Failure])
-        if (std::find(Candidate.begin(), Candidate.end(), Most) != Candidate.end()) {
-          Chosen[Failure] = Candidate;
-          Open[Failure] = false;
-          break;
-        }
-    }
+    Explanation Named;
+    for (const Explanation& Candidate : Candidates[Failure])
+      Named.insert(Named.end(), Candidate.begin(), Candidate.end());
+    std::sort(Named.begin(), Named.end());
+    Named.erase(std::unique(Named.begin(), Named.end()), Named.end());
+    for (int Deviation : Named) Count[size_t(Deviation)]++;
+    Waiting.push_back({Failure, Named});
   }
+  while (!Waiting.empty()) {
+    int Most = int(std::max_element(Count.begin(), Count.end()) - Count.begin());
+    Count[size_t(Most)] = 0;
+    std::vector<std::pair<size_t, Explanation>> Still;
+    for (auto& [Failure, Named] : Waiting) {
+      auto Taken = std::find_if(Candidates[Failure].begin(), Candidates[Failure].end(),
+                                [&](const Explanation& Candidate) {
+                                  return std::find(Candidate.begin(), Candidate.end(), Most) !=
+                                         Candidate.end();
+                                });
+      if (Taken == Candidates[Failure].end()) {
+        Still.push_back({Failure, std::move(Named)});
+        continue;
+      }
+      Chosen[Failure] = *Taken;
+      // It no longer counts for the others it could name.
+      for (int Deviation : Named)
+        if (Count[size_t(Deviation)] > 0) Count[size_t(Deviation)]--;
+    }
+    Waiting.swap(Still);
+  }
+  return Chosen;
 }
 
 const std::vector<VerifyAlternative>& VerifyAlternatives() {

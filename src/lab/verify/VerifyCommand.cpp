@@ -225,6 +225,15 @@ std::string FailureText(const Check& Item) {
          "\n";
 }
 
+// How long a failure's operands are to read, by their hexadecimal digits
+// short of trailing zeros (2 reads shorter than 0.1): the smallest example
+// has the fewest. Cheap, for every failure is weighed.
+size_t Plainness(const Check& Item) {
+  size_t Digits = 0;
+  for (const std::string& Operand : Item.Operands) Digits += Operand.find_last_not_of('0') + 1;
+  return Digits;
+}
+
 // What --group, --skip and --filter leave to run. A check goes by its name
 // (as the JSON gives it) and by its group and name (arithmetic/fadd ...);
 // a kernel by its cell's name.
@@ -344,10 +353,19 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
       Got = Got.substr(Got.find("status"));
     }
     if (Outcome.Illegal) Got = "an illegal instruction (SIGILL)";
-    Checks.push_back({Case.Group, Case.Name, VerifyInstruction(Case.Routine), Case.ControlWord,
-                      VerifyOperands(Case), Expected, Got,
-                      Case.Check == CheckUlp || Case.Check == CheckUlpInfo, Outcome.UlpError,
-                      Outcome.Verdict, &Case, Outcome, {}});
+    Checks.push_back({Case.Group,
+                      Case.Name,
+                      VerifyInstruction(Case.Routine),
+                      Case.ControlWord,
+                      VerifyOperands(Case),
+                      Expected,
+                      Got,
+                      Case.Check == CheckUlp || Case.Check == CheckUlpInfo,
+                      Outcome.UlpError,
+                      Outcome.Verdict,
+                      &Case,
+                      Outcome,
+                      {}});
     Candidates.push_back(ExplainVerifyCase(CaseIndex, Outcome));
   }
   std::vector<Explanation> Named = ChooseExplanations(Candidates);
@@ -418,7 +436,7 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
       if (std::find(Touched[Index].begin(), Touched[Index].end(), Item->Instruction) ==
           Touched[Index].end())
         Touched[Index].push_back(Item->Instruction);
-      if (!Examples[Index] || OperationText(*Item).size() < OperationText(*Examples[Index]).size())
+      if (!Examples[Index] || Plainness(*Item) < Plainness(*Examples[Index]))
         Examples[Index] = Item;
     }
     const Check& Example = *Examples[Index];
@@ -433,8 +451,8 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
     DeviationText +=
         "  " + std::string(Deviations[Index].Name) + ": " +
         std::to_string(Explained[Index].size()) +
-        (Explained[Index].size() == 1 ? " failure (" : " failures (") + Instructions + "): " +
-        Deviations[Index].Description + "\n      e.g. " + OperationText(Example) +
+        (Explained[Index].size() == 1 ? " failure (" : " failures (") + Instructions +
+        "): " + Deviations[Index].Description + "\n      e.g. " + OperationText(Example) +
         "\n      expected " +
         (Values ? ValueText(Case.Expected, Case.Expected2, Case.HasSecond) + ", " : "") +
         "status " + StatusText(Status.Value, Status.Mask) + "\n      got      " +
@@ -450,49 +468,54 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
     Text += "explained: " + std::to_string(Totals[1] - Unexplained) + " of the " +
             std::to_string(Totals[1]) + " failures by the deviations above\n";
 
-  nlohmann::ordered_json Results = {
-      {"context", ContextJson(0, 0)},
-      {"checks", nlohmann::ordered_json::array()},
-      {"summary", {{"pass", Totals[0]}, {"fail", Totals[1]}, {"info", Totals[2]}}}};
-  Results["context"].erase("cycles_per_tick_before");
-  Results["context"].erase("cycles_per_tick_after");
   static const char* const Statuses[] = {"pass", "fail", "info"};
-  for (const Check& Item : Checks) {
-    nlohmann::ordered_json Entry = {{"group", Item.Group},
-                                    {"name", Item.Name},
-                                    {"instruction", Item.Instruction},
-                                    {"control_word", WordHex(Item.ControlWord)},
-                                    {"operands", Item.Operands},
-                                    {"expected", Item.Expected},
-                                    {"got", Item.Got}};
-    // Far: not finite, or binades apart.
-    if (Item.HasUlp)
-      Entry["ulp_error"] =
-          IsFar(Item.UlpError) ? nlohmann::ordered_json() : nlohmann::ordered_json(Item.UlpError);
-    Entry["status"] = Statuses[Item.Verdict];
-    if (Item.Verdict == VerifyOutcome::Fail) {
-      Entry["deviations"] = nlohmann::ordered_json::array();
-      for (int Deviation : Item.Deviations)
-        Entry["deviations"].push_back(Deviations[Deviation].Name);
-    }
-    Results["checks"].push_back(Entry);
-  }
-  Results["deviations"] = nlohmann::ordered_json::array();
-  for (size_t Index = 0; Index < Deviations.size(); Index++) {
-    if (Explained[Index].empty()) continue;
-    Results["deviations"].push_back({{"name", Deviations[Index].Name},
-                                     {"description", Deviations[Index].Description},
-                                     {"count", Explained[Index].size()},
-                                     {"instructions", Touched[Index]},
-                                     {"example",
-                                      {{"group", Examples[Index]->Group},
-                                       {"name", Examples[Index]->Name},
-                                       {"operation", OperationText(*Examples[Index])}}}});
-  }
   std::string CsvText = "group,name,status\n";
   for (const Check& Item : Checks)
     CsvText += Item.Group + ",\"" + Item.Name + "\"," + Statuses[Item.Verdict] + "\n";
-  std::string JsonText = Results.dump(2) + "\n";
+  // Built only when asked for: under an emulator it would take as long as
+  // the checks.
+  std::string JsonText;
+  if (!Options.Json.empty()) {
+    nlohmann::ordered_json Results = {
+        {"context", ContextJson(0, 0)},
+        {"checks", nlohmann::ordered_json::array()},
+        {"summary", {{"pass", Totals[0]}, {"fail", Totals[1]}, {"info", Totals[2]}}}};
+    Results["context"].erase("cycles_per_tick_before");
+    Results["context"].erase("cycles_per_tick_after");
+    for (const Check& Item : Checks) {
+      nlohmann::ordered_json Entry = {{"group", Item.Group},
+                                      {"name", Item.Name},
+                                      {"instruction", Item.Instruction},
+                                      {"control_word", WordHex(Item.ControlWord)},
+                                      {"operands", Item.Operands},
+                                      {"expected", Item.Expected},
+                                      {"got", Item.Got}};
+      // Far: not finite, or binades apart.
+      if (Item.HasUlp)
+        Entry["ulp_error"] =
+            IsFar(Item.UlpError) ? nlohmann::ordered_json() : nlohmann::ordered_json(Item.UlpError);
+      Entry["status"] = Statuses[Item.Verdict];
+      if (Item.Verdict == VerifyOutcome::Fail) {
+        Entry["deviations"] = nlohmann::ordered_json::array();
+        for (int Deviation : Item.Deviations)
+          Entry["deviations"].push_back(Deviations[Deviation].Name);
+      }
+      Results["checks"].push_back(Entry);
+    }
+    Results["deviations"] = nlohmann::ordered_json::array();
+    for (size_t Index = 0; Index < Deviations.size(); Index++) {
+      if (Explained[Index].empty()) continue;
+      Results["deviations"].push_back({{"name", Deviations[Index].Name},
+                                       {"description", Deviations[Index].Description},
+                                       {"count", Explained[Index].size()},
+                                       {"instructions", Touched[Index]},
+                                       {"example",
+                                        {{"group", Examples[Index]->Group},
+                                         {"name", Examples[Index]->Name},
+                                         {"operation", OperationText(*Examples[Index])}}}});
+    }
+    JsonText = Results.dump(2) + "\n";
+  }
   std::string JunitXml = Options.Junit.empty() ? "" : JunitOf(Checks);
   std::string Exported = Options.Export.empty() ? "" : ExportText(Picked.Cases);
   int Code = FinishLabFiles(
