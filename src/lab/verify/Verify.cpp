@@ -242,23 +242,23 @@ const RoutineName& Named(VerifyRoutine Routine) {
   return RoutineNames[0];
 }
 
-void Store(unsigned char* Place, Extended80 Value) {
-  memcpy(Place, &Value.Significand, 8);
-  memcpy(Place + 8, &Value.SignExponent, 2);
-}
-
-Extended80 Load(const unsigned char* Place) {
-  Extended80 Value;
-  memcpy(&Value.Significand, Place, 8);
-  memcpy(&Value.SignExponent, Place + 8, 2);
-  return Value;
-}
-
 bool Same(Extended80 A, Extended80 B) {
   return A.SignExponent == B.SignExponent && A.Significand == B.Significand;
 }
 
 }  // namespace
+
+void StoreExtended80(unsigned char* Place, Extended80 Value) {
+  memcpy(Place, &Value.Significand, 8);
+  memcpy(Place + 8, &Value.SignExponent, 2);
+}
+
+Extended80 LoadExtended80(const unsigned char* Place) {
+  Extended80 Value;
+  memcpy(&Value.Significand, Place, 8);
+  memcpy(&Value.SignExponent, Place + 8, 2);
+  return Value;
+}
 
 const char* VerifyInstruction(VerifyRoutine Routine) { return Named(Routine).Mnemonic; }
 
@@ -326,8 +326,8 @@ static PlatformFault RunRoutine(VerifyRoutine Routine, VerifyFrame* Frame) {
 
 VerifyOutcome RunVerifyCase(const VerifyCase& Case) {
   VerifyFrame Frame{};
-  Store(Frame.A, Case.A);
-  Store(Frame.B, Case.B);
+  StoreExtended80(Frame.A, Case.A);
+  StoreExtended80(Frame.B, Case.B);
   Frame.ControlWord = Case.ControlWord;
   Frame.Scratch[0] = Case.FlagsBefore;
   // EFLAGS enter with the opposite of what is expected: a flag left as it
@@ -337,8 +337,9 @@ VerifyOutcome RunVerifyCase(const VerifyCase& Case) {
   uint16_t Status, Tag;
   memcpy(&Status, Frame.Env + 4, 2);
   memcpy(&Tag, Frame.Env + 8, 2);
-  VerifyOutcome Outcome = JudgeVerifyCase(Case, Load(Frame.Result), Load(Frame.Result2), Status,
-                                          Tag, Frame.Stored, Frame.Flags);
+  VerifyOutcome Outcome =
+      JudgeVerifyCase(Case, LoadExtended80(Frame.Result), LoadExtended80(Frame.Result2), Status,
+                      Tag, Frame.Stored, Frame.Flags);
   if (Fault != FaultNone) {
     Outcome.Illegal = Fault == FaultIllegalInstruction;
     Outcome.Verdict = VerifyOutcome::Fail;

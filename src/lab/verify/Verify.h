@@ -119,6 +119,9 @@ constexpr double FarUlps = 1e30;
 // An error that stands for "far", whatever residual was taken from it.
 inline bool IsFar(double UlpError) { return UlpError >= FarUlps / 10; }
 std::string Hex80(Extended80 Value);
+// An 80-bit value in memory as the x87 lays it out: significand first.
+void StoreExtended80(unsigned char* Place, Extended80 Value);
+Extended80 LoadExtended80(const unsigned char* Place);
 
 // A way an x87 implementation is known to deviate from the hardware. The
 // generator gives, per case, the expectations under each deviation that
@@ -153,4 +156,5 @@ std::vector<Explanation> ExplainVerifyCase(const VerifyCase& Case, const VerifyA
 // One explanation per failure, from each one's candidates: the deviation
 // that explains the most failures still open is taken first, so that a
 // tie goes to the fault the run shows most; empty where none is given.
-std::vector<Explanation> ChooseExplanations(const std::vector<std::vector<Explanation>>& Candidates);
+std::vector<Explanation> ChooseExplanations(
+    const std::vector<std::vector<Explanation>>& Candidates);

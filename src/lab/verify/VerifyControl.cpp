@@ -59,11 +59,6 @@ uint64_t DifferingFields(const unsigned char* First, const unsigned char* Second
   return Mask;
 }
 
-void Put(unsigned char* Place, uint16_t SignExponent, uint64_t Significand) {
-  memcpy(Place, &Significand, 8);
-  memcpy(Place + 8, &SignExponent, 2);
-}
-
 uint16_t Word(const unsigned char* Place) {
   uint16_t Value;
   memcpy(&Value, Place, 2);
@@ -119,7 +114,7 @@ void RunUnmasked(VerifyFrame* Frame, void (*Routine)(VerifyFrame*)) {
   Frame->Flags = 0;
   PlatformFault Fault = PlatformCatchFault(CallUnmasked, &Call, VerifyResume);
   memcpy(Frame->Result, Frame->Fxsave + 32, 10);
-  Put(Frame->Result2, uint16_t(Frame->Flags), uint64_t(Fault));
+  StoreExtended80(Frame->Result2, {uint16_t(Frame->Flags), uint64_t(Fault)});
   uint16_t Status = Word(Frame->Fxsave + 2), Tag = FullTagWord(Frame->Fxsave);
   memcpy(Frame->Env + 4, &Status, 2);
   memcpy(Frame->Env + 8, &Tag, 2);
@@ -136,7 +131,7 @@ void VerifyFrstor(VerifyFrame* Frame) {
   VerifyFrstorRun(Frame);
   const unsigned char* First = Frame->Fxsave;
   const unsigned char* Second = Frame->Fxsave + 112;
-  Put(Frame->Result, 0, DifferingFields(First, Second, FnsaveLayout));
+  StoreExtended80(Frame->Result, {0, DifferingFields(First, Second, FnsaveLayout)});
   CopyR7(Frame->Result2, Second, FnsaveLayout);
 }
 
@@ -146,7 +141,8 @@ void VerifyFrstor(VerifyFrame* Frame) {
 void VerifyFxsave(VerifyFrame* Frame) {
   VerifyFxsaveRun(Frame);
   const unsigned char* Image = Frame->Fxsave;
-  Put(Frame->Result, 0, Word(Image) | uint64_t(Word(Image + 2)) << 16 | uint64_t(Image[4]) << 32);
+  StoreExtended80(Frame->Result,
+                  {0, Word(Image) | uint64_t(Word(Image + 2)) << 16 | uint64_t(Image[4]) << 32});
   CopyR7(Frame->Result2, Image, FxsaveLayout);
 }
 
@@ -159,7 +155,7 @@ void VerifyFxrstor(VerifyFrame* Frame) {
   alignas(16) unsigned char First[512];
   memcpy(First, Frame->Fxsave, sizeof First);
   VerifyFxrstorRun(Frame);
-  Put(Frame->Result, 0, DifferingFields(First, Frame->Fxsave, FxsaveLayout));
+  StoreExtended80(Frame->Result, {0, DifferingFields(First, Frame->Fxsave, FxsaveLayout)});
   CopyR7(Frame->Result2, Frame->Fxsave, FxsaveLayout);
 }
 
