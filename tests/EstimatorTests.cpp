@@ -218,3 +218,48 @@ TEST(Calibrations, DriftFromAllOfThem) {
 }
 
 }  // namespace
+
+// A cost that falls on the first run of each pair (say, the caches after
+// whatever ran before): taken in turns, it spares the fastest run of each
+// length alike, and the figure is exact.
+TEST(Estimator, TheFirstRunsCostFallsOnBothLengthsInTurn) {
+  const uint32_t Passes = 1000;
+  bool First = true;
+  std::vector<uint32_t> Order;
+  auto Run = [&](uint32_t Count) {
+    Order.push_back(Count);
+    int64_t Ticks = 500 + 10 * int64_t(Count) + (First ? 200 : 0);
+    First = !First;
+    return Ticks;
+  };
+  Estimate Got = EstimateRuns({Run, Passes, 1}, EstimatorRule{});
+  EXPECT_TRUE(Got.Settled);
+  EXPECT_DOUBLE_EQ(Got.PerUnit, 10);
+  ASSERT_GE(Order.size(), 4u);
+  EXPECT_EQ(Order[0], Passes);
+  EXPECT_EQ(Order[2], 2 * Passes);
+}
+
+// A figure from its rounds: the median one, so that a round disturbed
+// either way (a slow stretch, a calibration read low) is outvoted; settled
+// only when another round agrees with it.
+TEST(Figures, TheMedianRoundAndWhetherAnotherAgrees) {
+  struct {
+    std::vector<double> Cycles;
+    size_t Round;
+    bool Agreed;
+  } Cases[] = {
+      {{7.0, 7.0, 7.0}, 1, true},
+      {{8.0, 7.0, 7.01}, 2, true},     // a slow round outvoted
+      {{7.0, 6.5, 7.02}, 0, true},     // a low one too
+      {{40.0, 44.8, 36.0}, 0, false},  // no two alike: flagged
+      {{0.01, 0.02, 0.5}, 1, true},    // near zero: within 0.02 cycles
+      {{5.0, 6.0}, 0, false},          // an even count: the lower median
+      {{3.0}, 0, false},
+  };
+  for (const auto& Case : Cases) {
+    RoundChoice Choice = ChooseRound(Case.Cycles, 0.01);
+    EXPECT_EQ(Choice.Round, Case.Round) << Case.Cycles[0];
+    EXPECT_EQ(Choice.Agreed, Case.Agreed) << Case.Cycles[0];
+  }
+}

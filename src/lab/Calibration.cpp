@@ -5,24 +5,29 @@
 #include "Profiler/Profiler.h"
 #include "lab/Statistics.h"
 
-Calibration MeasureCalibration(const EstimatorRule& Rule) {
+RunSeries CalibrationSeries() {
   // About 300 000 cycles at N: long beside the timer's jitter, short
   // beside the scheduler's tick, so that many runs go undisturbed.
   constexpr uint32_t Passes = 3'000;
-  AddChain(Passes);  // warm-up
-  auto TimePair = [] {
+  auto Run = [](uint32_t Count) {
     uint64_t Start = ReadTimeStamp();
-    AddChain(Passes);
-    uint64_t Middle = ReadTimeStamp();
-    AddChain(2 * Passes);
-    uint64_t Stop = ReadTimeStamp();
-    return TimedPair{int64_t(Middle - Start), int64_t(Stop - Middle)};
+    AddChain(Count);
+    return int64_t(ReadTimeStamp() - Start);
   };
-  Estimate Found = RunEstimator(TimePair, double(Passes) * AddChainLinks, Rule);
+  return {Run, Passes, AddChainLinks};
+}
+
+Calibration CalibrationFrom(const Estimate& Found) {
   Calibration Result;
   if (Found.PerUnit > 0) Result.CyclesPerTick = 1 / Found.PerUnit;
   Result.Settled = Found.Settled;
   return Result;
+}
+
+Calibration MeasureCalibration(const EstimatorRule& Rule) {
+  RunSeries Series = CalibrationSeries();
+  Series.Run(Series.Passes);  // warm-up
+  return CalibrationFrom(EstimateRuns(Series, Rule));
 }
 
 double CyclesPerTick() { return MeasureCalibration(EstimatorRule{}).CyclesPerTick; }

@@ -20,7 +20,9 @@ struct Calibration {
 };
 
 // Core cycles per TSC tick: a chain of dependent one-cycle additions timed
-// by the estimator at N and 2N links.
+// by the estimator at N and 2N links, alone or beside what it converts.
+RunSeries CalibrationSeries();
+Calibration CalibrationFrom(const Estimate& Found);
 Calibration MeasureCalibration(const EstimatorRule& Rule);
 double CyclesPerTick();
 

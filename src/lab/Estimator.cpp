@@ -59,20 +59,54 @@ Estimate EstimateFrom(const std::vector<TimedPair>& Pairs, double Units,
 
 Estimate RunEstimator(const std::function<TimedPair()>& TimePair, double Units,
                       const EstimatorRule& Rule) {
-  std::vector<TimedPair> Pairs;
-  int64_t Spent = 0;
-  Estimate Result;
+  return RunEstimators({TimePair}, {Units}, Rule)[0];
+}
+
+std::vector<Estimate> RunEstimators(const std::vector<std::function<TimedPair()>>& TimePairs,
+                                    const std::vector<double>& Units, const EstimatorRule& Rule) {
+  std::vector<std::vector<TimedPair>> Pairs(TimePairs.size());
+  std::vector<Estimate> Results(TimePairs.size());
+  int64_t Spent = 0, Budget = Rule.BudgetTicks * int64_t(TimePairs.size());
   for (int Try = 0; Try < Rule.MaximumTries; Try++) {
-    TimedPair Pair = TimePair();
-    Pairs.push_back(Pair);
-    Spent += std::max<int64_t>(Pair.Single, 0) + std::max<int64_t>(Pair.Double, 0);
-    Result = EstimateFrom(Pairs, Units, Rule);
-    if (Result.Settled) break;
+    bool Settled = true;
+    for (size_t Index = 0; Index < TimePairs.size(); Index++) {
+      TimedPair Pair = TimePairs[Index]();
+      Pairs[Index].push_back(Pair);
+      Spent += std::max<int64_t>(Pair.Single, 0) + std::max<int64_t>(Pair.Double, 0);
+      Results[Index] = EstimateFrom(Pairs[Index], Units[Index], Rule);
+      Settled = Settled && Results[Index].Settled;
+    }
+    if (Settled) break;
     // The budget counts from the minimum of tries on, so that one long
     // preemption does not leave a figure of one pair; four budgets are the
     // most a figure may take whatever happens.
-    if (Spent > Rule.BudgetTicks && Try + 1 >= Rule.MinimumTries) break;
-    if (Spent > 4 * Rule.BudgetTicks) break;
+    if (Spent > Budget && Try + 1 >= Rule.MinimumTries) break;
+    if (Spent > 4 * Budget) break;
   }
-  return Result;
+  return Results;
+}
+
+std::vector<Estimate> EstimateSideBySide(const std::vector<RunSeries>& Series,
+                                         const EstimatorRule& Rule) {
+  std::vector<std::function<TimedPair()>> TimePairs;
+  std::vector<double> Units;
+  // Held here: each series' order flips from one pair to the next.
+  std::vector<char> SingleFirst(Series.size(), 1);
+  for (size_t Index = 0; Index < Series.size(); Index++) {
+    TimePairs.push_back([&, Index] {
+      const RunSeries& One = Series[Index];
+      TimedPair Pair{};
+      if (SingleFirst[Index]) Pair.Single = One.Run(One.Passes);
+      Pair.Double = One.Run(2 * One.Passes);
+      if (!SingleFirst[Index]) Pair.Single = One.Run(One.Passes);
+      SingleFirst[Index] = !SingleFirst[Index];
+      return Pair;
+    });
+    Units.push_back(double(Series[Index].Passes) * Series[Index].UnitsPerPass);
+  }
+  return RunEstimators(TimePairs, Units, Rule);
+}
+
+Estimate EstimateRuns(const RunSeries& Series, const EstimatorRule& Rule) {
+  return EstimateSideBySide({Series}, Rule)[0];
 }

@@ -43,3 +43,25 @@ Estimate EstimateFrom(const std::vector<TimedPair>& Pairs, double Units, const E
 // Times pairs until the estimate settles or the budget is spent.
 Estimate RunEstimator(const std::function<TimedPair()>& TimePair, double Units,
                       const EstimatorRule& Rule);
+// Several at once, a pair of each per try, until all settle or their
+// budgets together are spent.
+std::vector<Estimate> RunEstimators(const std::vector<std::function<TimedPair()>>& TimePairs,
+                                    const std::vector<double>& Units, const EstimatorRule& Rule);
+// A kind of run: Run gives the ticks of that many passes; a pair times
+// Passes and 2 × Passes.
+struct RunSeries {
+  std::function<int64_t(uint32_t Passes)> Run;
+  uint32_t Passes;
+  double UnitsPerPass;
+};
+// Pairs of each series timed in turn, a pair of each per try, until every
+// estimate settles or the budget (per series) is spent: a figure and the
+// calibration that converts it see the same moments of the clock. Within a
+// series the shorter run goes first in one pair and second in the next: a
+// cost that falls on whichever run comes first (the caches, the
+// predictors, the clock after what ran before) then spares some runs of
+// each length, and the fastest of each are spared alike.
+std::vector<Estimate> EstimateSideBySide(const std::vector<RunSeries>& Series,
+                                         const EstimatorRule& Rule);
+// One series alone.
+Estimate EstimateRuns(const RunSeries& Series, const EstimatorRule& Rule);

@@ -1,6 +1,7 @@
 #include "lab/latency/Figures.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "lab/Calibration.h"
 #include "lab/Output.h"
@@ -24,6 +25,23 @@ FigureValue FigureFrom(const FigureParts& Parts) {
     Value.Unsettled += (Value.Unsettled.empty() ? "" : "; ") + Reason;
   Value.Settled = Reasons.empty();
   return Value;
+}
+
+RoundChoice ChooseRound(const std::vector<double>& Cycles, double Agreement) {
+  RoundChoice Choice;
+  if (Cycles.empty()) return Choice;
+  std::vector<size_t> Order(Cycles.size());
+  for (size_t Index = 0; Index < Order.size(); Index++) Order[Index] = Index;
+  std::stable_sort(Order.begin(), Order.end(),
+                   [&](size_t A, size_t B) { return Cycles[A] < Cycles[B]; });
+  // The lower median where the count is even: noise mostly adds time.
+  Choice.Round = Order[(Order.size() - 1) / 2];
+  double Chosen = Cycles[Choice.Round];
+  for (size_t Index = 0; Index < Cycles.size(); Index++)
+    if (Index != Choice.Round &&
+        std::fabs(Cycles[Index] - Chosen) <= std::max(Agreement * Chosen, 0.02))
+      Choice.Agreed = true;
+  return Choice;
 }
 
 std::string ClockLines(const std::vector<double>& Calibrations, double TscMhz) {

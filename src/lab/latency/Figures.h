@@ -37,6 +37,15 @@ struct FigureValue {
 // calibration, per instruction; in ticks by the figure's calibration.
 FigureValue FigureFrom(const FigureParts& Parts);
 
+// The round whose figure is the median of the rounds' (a round disturbed
+// either way is outvoted), and whether another round came within Agreement
+// of it (a fraction, or 0.02 cycles for a figure near zero).
+struct RoundChoice {
+  size_t Round = 0;
+  bool Agreed = false;
+};
+RoundChoice ChooseRound(const std::vector<double>& Cycles, double Agreement);
+
 // Core-clock lines under the table: the spread the run's calibrations saw,
 // and a warning when it is beyond the drift limit.
 std::string ClockLines(const std::vector<double>& Calibrations, double TscMhz);

@@ -336,17 +336,9 @@ ChainMeasurement MeasureChain(ChainRoutine Routine, const ChainOperand& Operand,
   uint32_t Passes = 4;
   while (std::min(Run(Passes), Run(Passes)) < Enough && Passes < (1u << 24)) Passes *= 2;
   Result.Passes = Passes;
-  // Alternately the N run first and the 2N run first, so that neither
-  // length always follows the other.
-  bool SingleFirst = true;
-  auto TimePair = [&] {
-    TimedPair Pair{};
-    if (SingleFirst) Pair.Single = Run(Passes);
-    Pair.Double = Run(2 * Passes);
-    if (!SingleFirst) Pair.Single = Run(Passes);
-    SingleFirst = !SingleFirst;
-    return Pair;
-  };
-  Result.PerLink = RunEstimator(TimePair, double(Passes) * ChainLinks, Rule);
+  std::vector<Estimate> Found =
+      EstimateSideBySide({{Run, Passes, double(ChainLinks)}, CalibrationSeries()}, Rule);
+  Result.PerLink = Found[0];
+  Result.Beside = CalibrationFrom(Found[1]);
   return Result;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lab/Calibration.h"
 #include "lab/Estimator.h"
 
 // Links of a chain pass, as the chains are written.
@@ -103,10 +104,12 @@ const char* ThroughputMethod(const ChainInstruction& Instruction, const ChainOpe
 // run, and what its value drifted to ("" when it held).
 struct ChainMeasurement {
   Estimate PerLink;
+  Calibration Beside;  // timed in turn with the chain's runs
   uint32_t Passes = 0;
   std::string Drift;
 };
 // The passes grown until a run is long enough (the growth is the warm-up),
-// then pairs of runs at N and 2N passes until the estimate settles.
+// then pairs of runs at N and 2N passes, each beside a pair of the
+// calibration's, until both estimates settle.
 ChainMeasurement MeasureChain(ChainRoutine Routine, const ChainOperand& Operand,
                               uint16_t ControlWord, const EstimatorRule& Rule);

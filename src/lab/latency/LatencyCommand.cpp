@@ -1,6 +1,7 @@
 // x87lab latency: what each x87 instruction costs, by precision control and
 // operand.
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,8 +15,14 @@
 
 namespace {
 
-// A calibration further than this from the run's others is taken again.
-constexpr double CalibrationTolerance = 0.03;
+// A calibration further than this from the run's others is taken again
+// (here the undisturbed ones agree within 0.1 %, disturbed ones read up to
+// 3 % low).
+constexpr double CalibrationTolerance = 0.005;
+// Rounds of the whole table, and how near another round must come to the
+// chosen one for the figure to count as settled.
+constexpr int Rounds = 3;
+constexpr double RoundAgreement = 0.01;
 // A closing further than this from the run's others of its kind, likewise.
 constexpr double ClosingTolerance = 0.05;
 
@@ -27,7 +34,8 @@ struct Figure {
   bool Measured = false;
   FigureParts Parts = {};
   FigureValue Value = {};
-  uint64_t Instructions = 0;  // over which the figure was measured (the N run)
+  uint64_t Instructions = 0;        // over which the figure was measured (the N run)
+  std::vector<double> RoundCycles = {};  // each round's figure
   std::string Error = "";
 };
 
@@ -38,24 +46,41 @@ struct Item {
   Figure Latency, Throughput;
 };
 
-// The run's calibrations, each retaken while it is far from the others.
-struct Calibrator {
-  EstimatorRule Rule;
-  std::vector<double> Taken;
-  Calibration Take() {
-    std::vector<double> Attempts;
-    Calibration Found;
-    for (int Attempt = 0; Attempt < 3; Attempt++) {
-      Found = MeasureCalibration(Rule);
-      if (PlausibleBeside(Found.CyclesPerTick, Taken, CalibrationTolerance)) break;
-      Attempts.push_back(Found.CyclesPerTick);
-      // Three alike and far from the rest: the clock itself moved.
-      if (Attempts.size() == 3) Found.CyclesPerTick = Summarise(Attempts).Median;
-    }
-    if (Found.CyclesPerTick > 0) Taken.push_back(Found.CyclesPerTick);
-    return Found;
+// A chain measured with its calibration beside it, measured again while
+// that calibration is far from the run's others: a calibration disturbed
+// for its whole window (another program on the core's twin) still
+// settles, low. Three alike and far from the rest: the clock itself moved,
+// and the one beside the chain is the one to convert it. Otherwise the
+// attempt nearest the run's others is kept, and flagged where it is still
+// far. Each calibration kept joins the run's.
+ChainMeasurement MeasureBeside(ChainRoutine Routine, const ChainOperand& Operand, uint16_t Word,
+                               const EstimatorRule& Rule, std::vector<double>* Calibrations) {
+  std::vector<ChainMeasurement> Attempts;
+  for (int Attempt = 0; Attempt < 3; Attempt++) {
+    Attempts.push_back(MeasureChain(Routine, Operand, Word, Rule));
+    if (PlausibleBeside(Attempts.back().Beside.CyclesPerTick, *Calibrations, CalibrationTolerance))
+      break;
   }
-};
+  ChainMeasurement Found = Attempts.back();
+  if (Attempts.size() == 3) {
+    std::vector<double> Seen;
+    for (const ChainMeasurement& Attempt : Attempts) Seen.push_back(Attempt.Beside.CyclesPerTick);
+    bool Alike = true;
+    for (double Value : Seen) Alike = Alike && PlausibleBeside(Value, Seen, CalibrationTolerance);
+    if (!Alike) {
+      double Median = Summarise(*Calibrations).Median;
+      for (const ChainMeasurement& Attempt : Attempts)
+        if (std::fabs(Attempt.Beside.CyclesPerTick - Median) <
+            std::fabs(Found.Beside.CyclesPerTick - Median))
+          Found = Attempt;
+      Found.Beside.Settled =
+          Found.Beside.Settled &&
+          PlausibleBeside(Found.Beside.CyclesPerTick, *Calibrations, CalibrationTolerance);
+    }
+  }
+  if (Found.Beside.CyclesPerTick > 0) Calibrations->push_back(Found.Beside.CyclesPerTick);
+  return Found;
+}
 
 std::string Shown(const Figure& Figure, bool Cycles) {
   if (!Figure.Measured) return "-";
@@ -85,9 +110,104 @@ nlohmann::ordered_json JsonEntry(const Figure& Figure, int Index, double TscMhz)
                                   {"tries", Figure.Parts.PerLink.Tries},
                                   {"rejected_tries", Figure.Parts.PerLink.Rejected},
                                   {"cycles_per_tick", Figure.Parts.CyclesPerTick}};
+  Entry["round_cycles"] = Figure.RoundCycles;
   if (!Figure.Parts.Closings.empty()) Entry["closing_cycles"] = Figure.Value.ClosingCycles;
   if (!Figure.Value.Settled) Entry["unsettled"] = Figure.Value.Unsettled;
   return Entry;
+}
+
+// One round of an item: its figures, their closings and the calibrations
+// beside them.
+Item MeasureItem(Item Next, const EstimatorRule& Rule, std::vector<double>* Calibrations,
+                 std::map<std::string, std::vector<double>>* ClosingsSeen) {
+  uint16_t Word = ChainControlWordFor(Next.Precision);
+  const ChainInstruction& Instruction = *Next.Instruction;
+  const ChainOperand& Operand = *Next.Operand;
+
+  bool ClosingPlausible = true;
+  if (Next.Latency.Wanted) {
+    ChainMeasurement Latency =
+        MeasureBeside(LatencyRoutine(Instruction, Operand), Operand, Word, Rule, Calibrations);
+    Next.Latency.Measured = true;
+    Next.Latency.Error = Latency.Drift;
+    Next.Latency.Parts.PerLink = Latency.PerLink;
+    Next.Latency.Parts.CyclesPerTick = Latency.Beside.CyclesPerTick;
+    Next.Latency.Parts.CalibrationSettled = Latency.Beside.Settled;
+    Next.Latency.Instructions = uint64_t(Latency.Passes) * ChainLinks;
+    Next.Latency.Label = LatencyMethod(Instruction, Operand);
+    const ChainClosing* Closing = LatencyClosing(Instruction, Operand);
+    if (Closing) {
+      const ChainOperand& On = Closing->Operand ? *Closing->Operand : Operand;
+      std::vector<double>& Seen = (*ClosingsSeen)[std::string(Closing->Name) + "/" + On.Name];
+      ChainMeasurement Closed;
+      for (int Attempt = 0; Attempt < 2; Attempt++) {
+        Closed = MeasureBeside(Closing->Routine, On, Word, Rule, Calibrations);
+        double Cycles = Closed.PerLink.PerUnit * Closed.Beside.CyclesPerTick;
+        ClosingPlausible = PlausibleBeside(Cycles, Seen, ClosingTolerance);
+        if (ClosingPlausible) break;
+      }
+      if (!Closed.Drift.empty()) Next.Latency.Error = "its closing: " + Closed.Drift;
+      if (ClosingPlausible) Seen.push_back(Closed.PerLink.PerUnit * Closed.Beside.CyclesPerTick);
+      Next.Latency.Parts.Closings.push_back(
+          {Closed.PerLink, Closed.Beside.CyclesPerTick, Instruction.ClosingCount});
+      if (Operand.Closing) Next.Latency.Parts.Closings.back().Count = 1;
+    }
+  }
+  // Wanted only where the instruction has a throughput form.
+  if (Next.Throughput.Wanted) {
+    ChainRoutine Routine = ThroughputRoutine(Instruction, Operand);
+    int PerLink = ThroughputPerLink(Instruction, Operand);
+    ChainMeasurement Throughput = MeasureBeside(Routine, Operand, Word, Rule, Calibrations);
+    Next.Throughput.Measured = true;
+    Next.Throughput.Error = Throughput.Drift;
+    Next.Throughput.Parts.PerLink = Throughput.PerLink;
+    Next.Throughput.Parts.CyclesPerTick = Throughput.Beside.CyclesPerTick;
+    Next.Throughput.Parts.CalibrationSettled = Throughput.Beside.Settled;
+    Next.Throughput.Parts.InstructionsPerLink = PerLink;
+    Next.Throughput.Instructions = uint64_t(Throughput.Passes) * ChainLinks * PerLink;
+    Next.Throughput.Label = ThroughputMethod(Instruction, Operand);
+    if (const ChainClosing* Copies = ThroughputClosing(Instruction, Operand)) {
+      ChainMeasurement Alone = MeasureBeside(Copies->Routine, Operand, Word, Rule, Calibrations);
+      if (!Alone.Drift.empty()) Next.Throughput.Error = "its copies: " + Alone.Drift;
+      Next.Throughput.Parts.Closings.push_back({Alone.PerLink, Alone.Beside.CyclesPerTick, 1});
+    }
+  }
+
+  // Each figure, and each closing, in the core clock of its own moments:
+  // the calibration timed in turn with it.
+  for (Figure* Figure : {&Next.Latency, &Next.Throughput})
+    if (Figure->Measured) Figure->Value = FigureFrom(Figure->Parts);
+  if (!ClosingPlausible) {
+    Next.Latency.Value.Settled = false;
+    Next.Latency.Value.Unsettled += std::string(Next.Latency.Value.Unsettled.empty() ? "" : "; ") +
+                                    "its closing was far from the run's others";
+  }
+  for (Figure* Figure : {&Next.Latency, &Next.Throughput})
+    if (!Figure->Parts.Closings.empty() && Figure->Error.empty())
+      Figure->Label += " (" + Fixed(Figure->Value.ClosingCycles, 2) + " cycles)";
+  return Next;
+}
+
+// An item from its rounds: per figure, the round of the median cycles.
+Item Agreed(const std::vector<Item>& Rounds) {
+  Item Chosen = Rounds.front();
+  for (Figure Item::*Which : {&Item::Latency, &Item::Throughput}) {
+    if (!(Chosen.*Which).Measured) continue;
+    std::vector<double> Cycles;
+    for (const Item& Round : Rounds) Cycles.push_back((Round.*Which).Value.Cycles);
+    RoundChoice Choice = ChooseRound(Cycles, RoundAgreement);
+    Figure& Kept = Chosen.*Which;
+    Kept = Rounds[Choice.Round].*Which;
+    Kept.RoundCycles = Cycles;
+    for (const Item& Round : Rounds)
+      if (Kept.Error.empty()) Kept.Error = (Round.*Which).Error;
+    if (!Choice.Agreed) {
+      Kept.Value.Settled = false;
+      Kept.Value.Unsettled +=
+          std::string(Kept.Value.Unsettled.empty() ? "" : "; ") + "no other round agreed with it";
+    }
+  }
+  return Chosen;
 }
 
 }  // namespace
@@ -145,94 +265,29 @@ int RunLatencyCommand(const LabOptions& Options) {
 
   EstimatorRule Rule;
   Rule.MinimumTries = Options.Repeat;
-  Calibrator Clock{Rule, {}};
-  Calibration Previous = Clock.Take();
+  std::vector<double> Calibrations;
   // Each closing's earlier figures in cycles, to judge the next by.
   std::map<std::string, std::vector<double>> ClosingsSeen;
   auto Started = std::chrono::steady_clock::now();
-  for (size_t Index = 0; Index < Items.size(); Index++) {
-    Item& Next = Items[Index];
-    std::chrono::duration<double> Elapsed = std::chrono::steady_clock::now() - Started;
-    ShowProgress(Next.Latency.Name.substr(8) + " (" + std::to_string(Index + 1) + " of " +
-                 std::to_string(Items.size()) + "), " + Fixed(Elapsed.count(), 1) + " s");
-    uint16_t Word = ChainControlWordFor(Next.Precision);
-    const ChainInstruction& Instruction = *Next.Instruction;
-    const ChainOperand& Operand = *Next.Operand;
-
-    bool ClosingPlausible = true;
-    if (Next.Latency.Wanted) {
-      ChainMeasurement Latency =
-          MeasureChain(LatencyRoutine(Instruction, Operand), Operand, Word, Rule);
-      Next.Latency.Measured = true;
-      Next.Latency.Error = Latency.Drift;
-      Next.Latency.Parts.PerLink = Latency.PerLink;
-      Next.Latency.Instructions = uint64_t(Latency.Passes) * ChainLinks;
-      Next.Latency.Label = LatencyMethod(Instruction, Operand);
-      const ChainClosing* Closing = LatencyClosing(Instruction, Operand);
-      if (Closing) {
-        const ChainOperand& On = Closing->Operand ? *Closing->Operand : Operand;
-        std::vector<double>& Seen = ClosingsSeen[std::string(Closing->Name) + "/" + On.Name];
-        ChainMeasurement Closed;
-        for (int Attempt = 0; Attempt < 2; Attempt++) {
-          Closed = MeasureChain(Closing->Routine, On, Word, Rule);
-          double Cycles = Closed.PerLink.PerUnit * Previous.CyclesPerTick;
-          ClosingPlausible = PlausibleBeside(Cycles, Seen, ClosingTolerance);
-          if (ClosingPlausible) break;
-        }
-        if (!Closed.Drift.empty()) Next.Latency.Error = "its closing: " + Closed.Drift;
-        if (ClosingPlausible) Seen.push_back(Closed.PerLink.PerUnit * Previous.CyclesPerTick);
-        Next.Latency.Parts.Closings.push_back({Closed.PerLink, 0, Instruction.ClosingCount});
-        if (Operand.Closing) Next.Latency.Parts.Closings.back().Count = 1;
-      }
+  // Every item once per round, so that each figure is measured at moments
+  // seconds apart: a stretch when the core's twin is busy, or a calibration
+  // disturbed, costs one round, not the figure.
+  std::vector<std::vector<Item>> Measured(Items.size());
+  for (int Round = 0; Round < Rounds; Round++)
+    for (size_t Index = 0; Index < Items.size(); Index++) {
+      std::chrono::duration<double> Elapsed = std::chrono::steady_clock::now() - Started;
+      ShowProgress(Items[Index].Latency.Name.substr(8) + " (round " + std::to_string(Round + 1) +
+                   " of " + std::to_string(Rounds) + ", " + std::to_string(Index + 1) + " of " +
+                   std::to_string(Items.size()) + "), " + Fixed(Elapsed.count(), 1) + " s");
+      Measured[Index].push_back(MeasureItem(Items[Index], Rule, &Calibrations, &ClosingsSeen));
     }
-    // Wanted only where the instruction has a throughput form.
-    if (Next.Throughput.Wanted) {
-      ChainRoutine Routine = ThroughputRoutine(Instruction, Operand);
-      int PerLink = ThroughputPerLink(Instruction, Operand);
-      ChainMeasurement Throughput = MeasureChain(Routine, Operand, Word, Rule);
-      Next.Throughput.Measured = true;
-      Next.Throughput.Error = Throughput.Drift;
-      Next.Throughput.Parts.PerLink = Throughput.PerLink;
-      Next.Throughput.Parts.InstructionsPerLink = PerLink;
-      Next.Throughput.Instructions = uint64_t(Throughput.Passes) * ChainLinks * PerLink;
-      Next.Throughput.Label = ThroughputMethod(Instruction, Operand);
-      if (const ChainClosing* Copies = ThroughputClosing(Instruction, Operand)) {
-        ChainMeasurement Alone = MeasureChain(Copies->Routine, Operand, Word, Rule);
-        if (!Alone.Drift.empty()) Next.Throughput.Error = "its copies: " + Alone.Drift;
-        Next.Throughput.Parts.Closings.push_back({Alone.PerLink, 0, 1});
-      }
-    }
-
-    // Each figure in the core clock of its own moment: the calibrations
-    // just before and just after it.
-    Calibration After = Clock.Take();
-    double CyclesPerTick = (Previous.CyclesPerTick + After.CyclesPerTick) / 2;
-    bool CalibrationSettled = Previous.Settled && After.Settled;
-    for (Figure* Figure : {&Next.Latency, &Next.Throughput}) {
-      if (!Figure->Measured) continue;
-      Figure->Parts.CyclesPerTick = CyclesPerTick;
-      Figure->Parts.CalibrationSettled = CalibrationSettled;
-      for (ClosingPart& Part : Figure->Parts.Closings) Part.CyclesPerTick = CyclesPerTick;
-      Figure->Value = FigureFrom(Figure->Parts);
-    }
-    if (!ClosingPlausible) {
-      Next.Latency.Value.Settled = false;
-      Next.Latency.Value.Unsettled +=
-          std::string(Next.Latency.Value.Unsettled.empty() ? "" : "; ") +
-          "its closing was far from the run's others";
-    }
-    for (Figure* Figure : {&Next.Latency, &Next.Throughput})
-      if (!Figure->Parts.Closings.empty() && Figure->Error.empty())
-        Figure->Label += " (" + Fixed(Figure->Value.ClosingCycles, 2) + " cycles)";
-    Previous = After;
-  }
+  for (size_t Index = 0; Index < Items.size(); Index++) Items[Index] = Agreed(Measured[Index]);
   EndProgress();
   double TscMhz = TscMegahertz();
 
   std::string Text =
       "instruction/pc/operand          latency  throughput   latency  throughput\n"
       "                              (cycles per instruction)  (ticks per instruction)\n";
-  const std::vector<double>& Calibrations = Clock.Taken;
   ClockSpread Spread = SpreadOf(Calibrations);
   nlohmann::ordered_json Results = {
       {"context", ContextJson(Calibrations.empty() ? 0 : Calibrations.front(),
