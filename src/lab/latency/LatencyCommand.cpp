@@ -21,7 +21,7 @@ namespace {
 constexpr double CalibrationTolerance = 0.005;
 // Rounds of the whole table, and how near another round must come to the
 // chosen one for the figure to count as settled.
-constexpr int Rounds = 3;
+constexpr int Rounds = 3, ExtraRounds = 2;
 constexpr double RoundAgreement = 0.01;
 // A closing further than this from the run's others of its kind, likewise.
 constexpr double ClosingTolerance = 0.05;
@@ -34,7 +34,7 @@ struct Figure {
   bool Measured = false;
   FigureParts Parts = {};
   FigureValue Value = {};
-  uint64_t Instructions = 0;        // over which the figure was measured (the N run)
+  uint64_t Instructions = 0;             // over which the figure was measured (the N run)
   std::vector<double> RoundCycles = {};  // each round's figure
   std::string Error = "";
 };
@@ -210,6 +210,12 @@ Item Agreed(const std::vector<Item>& Rounds) {
   return Chosen;
 }
 
+bool Settled(const Item& Next) {
+  for (const Figure* Figure : {&Next.Latency, &Next.Throughput})
+    if (Figure->Measured && !Figure->Value.Settled) return false;
+  return true;
+}
+
 }  // namespace
 
 int RunLatencyCommand(const LabOptions& Options) {
@@ -272,13 +278,16 @@ int RunLatencyCommand(const LabOptions& Options) {
   // Every item once per round, so that each figure is measured at moments
   // seconds apart: a stretch when the core's twin is busy, or a calibration
   // disturbed, costs one round, not the figure.
+  // An item whose rounds do not agree (a stretch longer than a round, or
+  // an instruction whose cost has two modes) gets two rounds more, last.
   std::vector<std::vector<Item>> Measured(Items.size());
-  for (int Round = 0; Round < Rounds; Round++)
+  for (int Round = 0; Round < Rounds + ExtraRounds; Round++)
     for (size_t Index = 0; Index < Items.size(); Index++) {
+      if (Round >= Rounds && Settled(Agreed(Measured[Index]))) continue;
       std::chrono::duration<double> Elapsed = std::chrono::steady_clock::now() - Started;
       ShowProgress(Items[Index].Latency.Name.substr(8) + " (round " + std::to_string(Round + 1) +
-                   " of " + std::to_string(Rounds) + ", " + std::to_string(Index + 1) + " of " +
-                   std::to_string(Items.size()) + "), " + Fixed(Elapsed.count(), 1) + " s");
+                   ", " + std::to_string(Index + 1) + " of " + std::to_string(Items.size()) +
+                   "), " + Fixed(Elapsed.count(), 1) + " s");
       Measured[Index].push_back(MeasureItem(Items[Index], Rule, &Calibrations, &ClosingsSeen));
     }
   for (size_t Index = 0; Index < Items.size(); Index++) Items[Index] = Agreed(Measured[Index]);
