@@ -6,9 +6,10 @@ Called with the generator module (verify_cases) so that the cases join its
 table and use its model."""
 
 import random
-import struct
 
 import gmpy2
+
+import verify_transfer
 
 UNDEFINED = {
     "Fincstp": ("C0 C2 C3", "FINCSTP/FDECSTP: C1 cleared, C0, C2, C3 undefined"),
@@ -181,27 +182,6 @@ def state_cases(g):
                status=status, top=0, stack=stack_of(registers, 0, full))
 
 
-def single_to_ext(g, bits32):
-    """An m32 pattern as FLD loads it: an SNaN quieted."""
-    sign, exponent, fraction = bits32 >> 31, bits32 >> 23 & 0xFF, bits32 & 0x7FFFFF
-    if exponent == 0xFF:
-        m = 1 << 63 | fraction << 40
-        if fraction:
-            m |= 1 << 62
-        return g.Ext(sign << 15 | 0x7FFF, m)
-    return g.ext(g.number(struct.unpack("<f", struct.pack("<I", bits32))[0]))
-
-
-def double_to_ext(g, bits64):
-    sign, exponent, fraction = bits64 >> 63, bits64 >> 52 & 0x7FF, bits64 & ((1 << 52) - 1)
-    if exponent == 0x7FF:
-        m = 1 << 63 | fraction << 11
-        if fraction:
-            m |= 1 << 62
-        return g.Ext(sign << 15 | 0x7FFF, m)
-    return g.ext(g.number(struct.unpack("<d", struct.pack("<Q", bits64))[0]))
-
-
 UNSUPPORTED = [
     ("pseudo-NaN", (0x7FFF, 0x0000000000001234)),
     ("pseudo-NaN, quiet bit", (0xFFFF, 0x4000000000000000)),
@@ -217,14 +197,11 @@ def exception_cases(g):
     b = g.pattern(7)
     # Loads: an SNaN from m32 or m64 quieted with IE; from m80, as it is.
     for bits32 in (0x7F800001, 0xFFBFFFFF, 0x7FC00001, 0x7F800000, 0x00000001):
-        loaded = single_to_ext(g, bits32)
-        flags = g.IE if bits32 & 0x7FC00000 == 0x7F800000 and bits32 & 0x3FFFFF else 0
-        flags |= g.DE if bits32 & 0x7F800000 == 0 and bits32 & 0x7FFFFF else 0
+        loaded, flags = verify_transfer.load_float(g, bits32, 32)
         g.case("exceptions", "fld m32 %08x" % bits32, "ExcFldM32", cw, Ext(0, bits32), b, loaded, b, status=flags,
                top=6, stack=[loaded, b])
     for bits64 in (0x7FF0000000000001, 0xFFF7FFFFFFFFFFFF, 0x7FF8000000000001):
-        loaded = double_to_ext(g, bits64)
-        flags = g.IE if not bits64 >> 51 & 1 else 0
+        loaded, flags = verify_transfer.load_float(g, bits64, 64)
         g.case("exceptions", "fld m64 %016x" % bits64, "FldM64", cw, Ext(0, bits64), b, loaded, status=flags)
     for name, (se, m) in [("sNaN", (0x7FFF, 0x8000000000000001))] + UNSUPPORTED + [
             ("pseudo-denormal", (0x0000, 0x8000000000000000))]:
