@@ -25,6 +25,26 @@ TEST(VerifyFormats, DecimalsOfEightyBitPatterns) {
   for (const auto& Case : Cases) EXPECT_EQ(Decimal80(Case.Value), Case.Text) << Hex80(Case.Value);
 }
 
+// An operand as its instruction reads it, in the failure text and the
+// export alike: a BCD operand's digits, not its bits taken for a real.
+TEST(VerifyFormats, OperandsInDecimalByTheirFormat) {
+  const struct {
+    const char* Instruction;
+    VerifyOperandSlot Slot;
+    const char* Text;
+  } Cases[] = {
+      {"fadd", {"st(0)", 0, {0x3FFF, 0xC000000000000000ULL}}, "1.5"},
+      {"fadd m32", {"m32", 32, {0, 0x3FC00000}}, "1.5"},
+      {"fadd m64", {"m64", 64, {0, 0xBFF8000000000000ULL}}, "-1.5"},
+      {"fiadd m16", {"m16", 16, {0, 0xFFFE}}, "-2"},
+      {"fiadd m32", {"m32", 32, {0, 0x01000001}}, "16777217"},
+      {"fbld m80bcd", {"m80", 80, {0x0012, 0x3456789012345678ULL}}, "123456789012345678"},
+      {"fbld m80bcd", {"m80", 80, {0x8000, 0x0000000000000001ULL}}, "-1"},
+  };
+  for (const auto& Case : Cases)
+    EXPECT_EQ(SlotDecimal(Case.Instruction, Case.Slot), Case.Text) << Case.Instruction;
+}
+
 TEST(VerifyFormats, JunitHoldsEveryCheckEscaped) {
   std::vector<VerifyReport> Reports = {
       {"arithmetic", "a < b & \"c\"", VerifyOutcome::Pass, ""},

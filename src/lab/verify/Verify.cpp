@@ -269,21 +269,6 @@ std::string Hex80(Extended80 Value) {
   return Text;
 }
 
-std::vector<std::string> VerifyOperands(const VerifyCase& Case) {
-  const RoutineName& Name = Named(Case.Routine);
-  if (Name.MemoryBits) {
-    // The memory operand is A's low bytes; ST(0), where there is one, B.
-    std::string Memory = Hex80(Case.A).substr(20 - Name.MemoryBits / 4);
-    if (Name.Operands == 1) return {Memory};
-    if (Name.Reversed) return {Memory, Hex80(Case.B)};
-    return {Hex80(Case.B), Memory};
-  }
-  if (Name.Operands == 0) return {};
-  if (Name.Operands == 1) return {Hex80(Case.A)};
-  if (Name.Reversed) return {Hex80(Case.B), Hex80(Case.A)};
-  return {Hex80(Case.A), Hex80(Case.B)};
-}
-
 std::vector<VerifyOperandSlot> VerifyOperandSlots(const VerifyCase& Case) {
   const RoutineName& Name = Named(Case.Routine);
   if (Name.MemoryBits) {
@@ -299,6 +284,13 @@ std::vector<VerifyOperandSlot> VerifyOperandSlots(const VerifyCase& Case) {
   if (Name.Operands == 1) return {Top};
   if (Name.Reversed) return {Next, Top};
   return {Top, Next};
+}
+
+std::vector<std::string> VerifyOperands(const VerifyCase& Case) {
+  std::vector<std::string> Operands;
+  for (const VerifyOperandSlot& Slot : VerifyOperandSlots(Case))
+    Operands.push_back(Hex80(Slot.Value).substr(Slot.MemoryBits ? 20 - Slot.MemoryBits / 4 : 0));
+  return Operands;
 }
 
 namespace {

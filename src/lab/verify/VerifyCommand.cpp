@@ -155,38 +155,13 @@ std::string ControlText(uint16_t Word) {
          (Unmasked.empty() ? ", exceptions masked" : ", unmasked " + Unmasked);
 }
 
-// An operand's hexadecimal text in decimal: an 80-bit register or m80, a
-// double or an m64 integer, a single or an m32 integer, an m16 integer.
-std::string OperandDecimal(const std::string& Hex, const std::string& Instruction) {
-  bool Integer = Instruction.rfind("fi", 0) == 0 && Hex.size() < 20;
-  uint64_t Bits = std::stoull(Hex.substr(Hex.size() > 16 ? Hex.size() - 16 : 0), nullptr, 16);
-  char Text[48];
-  if (Hex.size() == 20)
-    return Decimal80({uint16_t(std::stoul(Hex.substr(0, 4), nullptr, 16)), Bits});
-  if (Integer) {
-    int64_t Value = Hex.size() == 4   ? int16_t(Bits)
-                    : Hex.size() == 8 ? int32_t(Bits)
-                                      : int64_t(Bits);
-    return std::to_string(Value);
-  }
-  if (Hex.size() == 16) {
-    double Value;
-    std::memcpy(&Value, &Bits, 8);
-    std::snprintf(Text, sizeof Text, "%.17g", Value);
-  } else {
-    uint32_t Narrow = uint32_t(Bits);
-    float Value;
-    std::memcpy(&Value, &Narrow, 4);
-    std::snprintf(Text, sizeof Text, "%.9g", double(Value));
-  }
-  return Text;
-}
-
 // "fdiv 1, 3 under PC 64, RC nearest, exceptions masked".
+// Only for a check with its case (not the kernels).
 std::string OperationText(const Check& Item) {
   std::string Text = Item.Instruction;
-  for (size_t Index = 0; Index < Item.Operands.size(); Index++)
-    Text += (Index ? ", " : " ") + OperandDecimal(Item.Operands[Index], Item.Instruction);
+  std::vector<VerifyOperandSlot> Slots = VerifyOperandSlots(*Item.Case);
+  for (size_t Index = 0; Index < Slots.size(); Index++)
+    Text += (Index ? ", " : " ") + SlotDecimal(Item.Instruction, Slots[Index]);
   return Text + " under " + ControlText(Item.ControlWord);
 }
 

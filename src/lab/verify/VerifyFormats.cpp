@@ -115,6 +115,11 @@ std::string Decimal80(Extended80 Value) {
   return LongDecimal(Negative ? -Magnitude : Magnitude, 21);
 }
 
+std::string SlotDecimal(const std::string& Instruction, const VerifyOperandSlot& Slot) {
+  return Slot.MemoryBits ? MemoryDecimal(Instruction, Slot.MemoryBits, Slot.Value)
+                         : Decimal80(Slot.Value);
+}
+
 std::string JunitText(const std::vector<VerifyReport>& Reports) {
   std::vector<std::string> Groups;
   for (const VerifyReport& Report : Reports)
@@ -169,7 +174,7 @@ std::string ExportText(const std::vector<const VerifyCase*>& Cases) {
       Operands.push_back({{"place", Slot.Place},
                           {"type", MemoryType(Instruction, Slot.MemoryBits)},
                           {"hex", Hex80(Slot.Value).substr(20 - Slot.MemoryBits / 4)},
-                          {"decimal", MemoryDecimal(Instruction, Slot.MemoryBits, Slot.Value)}});
+                          {"decimal", SlotDecimal(Instruction, Slot)}});
     }
     // The status expected of the result given: where C1 follows the
     // result's rounding, this is what the correctly rounded result sets.

@@ -24,3 +24,6 @@ std::string ExportText(const std::vector<const VerifyCase*>& Cases);
 // An 80-bit value in decimal, enough digits to give it back; words for
 // infinities, NaNs and encodings the x87 refuses.
 std::string Decimal80(Extended80 Value);
+// An operand in decimal as the instruction reads it: a register's 80 bits,
+// a memory operand in its own format (real, integer or BCD).
+std::string SlotDecimal(const std::string& Instruction, const VerifyOperandSlot& Slot);
