@@ -248,6 +248,22 @@ bool Same(Extended80 A, Extended80 B) {
 
 }  // namespace
 
+std::string SlotHex(const unsigned char* Slot, int Width) {
+  std::string Hex;
+  for (int Byte = Width - 1; Byte >= 0; Byte--) {
+    char Digits[3];
+    std::snprintf(Digits, sizeof Digits, "%02x", Slot[Byte]);
+    Hex += Digits;
+  }
+  return Hex;
+}
+
+std::string WordHex(uint16_t Word) {
+  char Text[8];
+  std::snprintf(Text, sizeof Text, "%04x", Word);
+  return Text;
+}
+
 void StoreExtended80(unsigned char* Place, Extended80 Value) {
   memcpy(Place, &Value.Significand, 8);
   memcpy(Place + 8, &Value.SignExponent, 2);

@@ -119,6 +119,10 @@ constexpr double FarUlps = 1e30;
 // An error that stands for "far", whatever residual was taken from it.
 inline bool IsFar(double UlpError) { return UlpError >= FarUlps / 10; }
 std::string Hex80(Extended80 Value);
+// Bytes in memory as hexadecimal, most significant first; a 16-bit word
+// in four digits.
+std::string SlotHex(const unsigned char* Slot, int Width);
+std::string WordHex(uint16_t Word);
 // An 80-bit value in memory as the x87 lays it out: significand first.
 void StoreExtended80(unsigned char* Place, Extended80 Value);
 Extended80 LoadExtended80(const unsigned char* Place);

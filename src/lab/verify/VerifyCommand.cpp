@@ -39,17 +39,6 @@ struct Check {
   Explanation Deviations;
 };
 
-// A memory slot's value as hexadecimal, most significant byte first.
-std::string SlotHex(const unsigned char* Slot, int Width) {
-  std::string Hex;
-  for (int Byte = Width - 1; Byte >= 0; Byte--) {
-    char Digits[3];
-    std::snprintf(Digits, sizeof Digits, "%02x", Slot[Byte]);
-    Hex += Digits;
-  }
-  return Hex;
-}
-
 // The final accumulators of the kernels whose sums are exact facts: rows 1
 // to 5, single, double and extended.
 const char* const ExactSums[15] = {
@@ -111,12 +100,6 @@ std::string UlpText(double Error) {
   if (Error < 1e6) return Fixed(Error, 3);
   char Text[32];
   std::snprintf(Text, sizeof Text, "%.2e", Error);
-  return Text;
-}
-
-std::string WordHex(uint16_t Word) {
-  char Text[8];
-  std::snprintf(Text, sizeof Text, "%04x", Word);
   return Text;
 }
 

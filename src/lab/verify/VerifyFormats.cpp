@@ -26,12 +26,6 @@ std::string XmlEscaped(const std::string& Text) {
   return Escaped;
 }
 
-std::string Hex(uint64_t Value, int Digits) {
-  char Text[24];
-  std::snprintf(Text, sizeof Text, "%0*llx", Digits, static_cast<unsigned long long>(Value));
-  return Text;
-}
-
 // Long double's own digits: MSVCRT's printf knows no long double.
 std::string LongDecimal(long double Value, int Digits) {
   char Text[64];
@@ -188,27 +182,22 @@ std::string ExportText(const std::vector<const VerifyCase*>& Cases) {
         if (Case->HasSecond) Expected["residual_st1"] = Case->Residual2;
       }
     }
-    Expected["status"] = Hex(Status.Value, 4);
-    Expected["status_mask"] = Hex(Status.Mask, 4);
+    Expected["status"] = WordHex(Status.Value);
+    Expected["status_mask"] = WordHex(Status.Mask);
     Expected["c1_follows_result"] = Case->C1FromResult;
-    Expected["tags"] = Hex(Case->TagExpected, 4);
-    if (Case->StoredSize) {
-      std::string Bytes;
-      for (int Byte = Case->StoredSize - 1; Byte >= 0; Byte--)
-        Bytes += Hex(Case->StoredExpected[Byte], 2);
-      Expected["stored"] = Bytes;
-    }
+    Expected["tags"] = WordHex(Case->TagExpected);
+    if (Case->StoredSize) Expected["stored"] = SlotHex(Case->StoredExpected, Case->StoredSize);
     if (Case->FlagsMask) {
-      Expected["eflags"] = Hex(Case->FlagsExpected, 4);
-      Expected["eflags_mask"] = Hex(Case->FlagsMask, 4);
+      Expected["eflags"] = WordHex(Case->FlagsExpected);
+      Expected["eflags_mask"] = WordHex(Case->FlagsMask);
     }
     Listed.push_back({{"name", Case->Name},
                       {"group", Case->Group},
                       {"instruction", Instruction},
-                      {"control_word", Hex(Case->ControlWord, 4)},
+                      {"control_word", WordHex(Case->ControlWord)},
                       {"a", Value80(Case->A)},
                       {"b", Value80(Case->B)},
-                      {"flags_before", Hex(Case->FlagsBefore, 2)},
+                      {"flags_before", SlotHex(&Case->FlagsBefore, 1)},
                       {"operands", Operands},
                       {"check", CheckNames[Case->Check]},
                       {"expected", Expected}});
