@@ -24,15 +24,54 @@ long double Cancelled(long double Result) {
   return Copy - Copy;
 }
 
+// The arithmetic in its other forms: "fadd-m32", "fiadd-m16", "fsubrp"...
+// The operation, and constant 1 as the form reads it (from memory in its
+// width, or from a register); false for another instruction.
+bool Form(const std::string& Name, long double C1, std::string* Operation, long double* Operand) {
+  static const std::map<std::string, std::string> Operations = {
+      {"add", "fadd"}, {"sub", "fsub"}, {"subr", "fsubr"},
+      {"mul", "fmul"}, {"div", "fdiv"}, {"divr", "fdivr"}};
+  size_t Dash = Name.find('-');
+  std::string Stem = Name.substr(0, Dash);
+  std::string Width = Dash == std::string::npos ? "" : Name.substr(Dash + 1);
+  bool Integer = Stem.compare(0, 2, "fi") == 0;
+  bool Pops = Width.empty() && !Integer && Stem.back() == 'p';
+  size_t From = Integer ? 2 : 1;
+  auto Found = Operations.find(Stem.substr(From, Stem.size() - From - (Pops ? 1 : 0)));
+  if (Found == Operations.end()) return false;
+  *Operation = Found->second;
+  if (Pops)
+    *Operand = C1;  // from a register
+  else if (Width == "m16" && Integer)
+    *Operand = static_cast<int16_t>(C1);
+  else if (Width == "m32" && Integer)
+    *Operand = static_cast<int32_t>(C1);
+  else if (Width == "m32")
+    *Operand = static_cast<float>(C1);
+  else if (Width == "m64")
+    *Operand = static_cast<double>(C1);
+  else
+    return false;  // the register form itself
+  return true;
+}
+
 // One latency link on the chain value, on this x87 under the word in force:
 // the named instruction, then what closes it.
 long double Link(const std::string& Name, long double Value, const ChainOperand& Operand) {
   long double C1 = Operand.Constant1, C2 = Operand.Constant2;
+  std::string Operation;
+  long double Other;
+  if (Form(Name, C1, &Operation, &Other)) {
+    ChainOperand Read = Operand;
+    Read.Constant1 = Other;
+    return Link(Operation, Value, Read);
+  }
   if (Name == "fadd") return Value + C1;
   if (Name == "fsub") return Value - C1;
   if (Name == "fmul") return Value * C1;
   if (Name == "fdiv") return Value / C1;
   if (Name == "fdivr") return C1 / Value;
+  if (Name == "fsubr") return C1 - Value;
   if (Name == "fsqrt") {
     Value = std::sqrt(Value);
     return Value * Value;
@@ -143,8 +182,14 @@ void CheckThroughput(const ChainInstruction& Instruction, const ChainOperand& Op
       std::string(Instruction.Name) + "/pc" + std::to_string(Precision) + "/" + Operand.Name;
   uint16_t Word = ChainControlWordFor(Precision);
   bool Accumulators = ThroughputPerLink(Instruction, Operand) > 1;
+  // The register and P forms' accumulators take constant 1 from m64 (the
+  // P form reads it unchanged from its register); a memory form rounds it
+  // as it reads it, once.
+  std::string Operation;
+  long double Other;
   ChainOperand Rounded = Operand;
-  Rounded.Constant1 = static_cast<double>(Operand.Constant1);
+  if (!Form(Instruction.Name, Operand.Constant1, &Operation, &Other) || Other == Operand.Constant1)
+    Rounded.Constant1 = static_cast<double>(Operand.Constant1);
   SetControlWord(Word);
   volatile long double Model = Operand.Start;
   for (uint32_t Step = 0; Step < Passes * ChainLinks && Accumulators; Step++)

@@ -412,7 +412,11 @@ UNARY = {"fsqrt", "fsin", "fcos", "f2xm1", "fabs", "fchs", "frndint"}
 TWO_RESULTS = {"fsincos", "fptan", "fxtract"}
 INTO_ST1 = {"fpatan", "fyl2x", "fyl2xp1"}
 WITH_ST1 = {"fscale", "fprem", "fprem1"}
-ARITHMETIC = {"fadd", "fsub", "fsubr", "fmul", "fdiv", "fdivr"}
+ARITHMETIC = {"fadd", "fsub", "fsubr", "fmul", "fdiv", "fdivr",
+              "fiadd", "fisub", "fisubr", "fimul", "fidiv", "fidivr"}
+# The P forms' throughput: seven accumulators, the eighth register takes
+# the operand each pops.
+POP_STREAMS = 7
 
 
 def timed_body(binary, name):
@@ -533,7 +537,10 @@ def check_dataflow(binary):
         stem = _ + stem
         if kind == "Closing" or stem in NO_VALUE:
             continue
-        named = NAMED.get(stem, stem.lower())
+        # A memory form (FaddM32, FiaddM16) is named for its mnemonic on a
+        # memory operand.
+        form = re.match(r"^(\w+?)M(16|32|64|80)$", stem)
+        named = NAMED.get(stem, form.group(1).lower() + " m" if form else stem.lower())
         shown = named.split()[0].upper()
         body = timed_body(binary, name)
         if body is None or len(body) % 8:
@@ -566,7 +573,8 @@ def check_dataflow(binary):
                 continue
             sources = [f[0] for f in fed if f]
             streams = len(fed) if len(set(sources)) == len(sources) else len(set(sources))
-            wanted = FEWER_STREAMS.get(name, STREAMS)
+            pop = named.endswith("p") and named.rstrip("p") in ARITHMETIC
+            wanted = FEWER_STREAMS.get(name, POP_STREAMS if pop else STREAMS)
             if sources and streams != wanted:
                 messages.append("chain %s: %d independent streams of %s, not %d" % (name, streams, shown, wanted))
     return messages

@@ -4,7 +4,8 @@
 // them stores ST(0) and empties the stack. Block layout (Chains.h): start
 // value, constants 1 to 3 (m80 at 0, 16, 32, 48), passes (m32 at 64),
 // control word (m16 at 68), result (m80 at 80), memory operand (96),
-// constant 1 rounded to m64 (112).
+// constant 1 rounded to m64 (112), to m32 (120), to m32int (124) and to
+// m16int (128).
 //
 // Latency chains feed each result into the next link. Throughput chains run
 // independent work: eight accumulators, the whole stack, or a fresh copy of
@@ -147,6 +148,164 @@ CHAIN ThroughputFmulStreams7, SETUP8, "FMUL_M64; fxch st(1); FMUL_M64; fxch st(2
 CHAIN LatencyFsqrtDenormal, SETUP4, "fsqrt; DENORMAL_BACK", FINISH4
 CHAIN ClosingDenormalBack, SETUP4, DENORMAL_BACK, FINISH4
 CHAIN ThroughputFsqrt, SETUP4, "fld st(0); fsqrt; fstp st(0)", FINISH4
+
+// The other forms of the arithmetic. Memory: constant 1 from the block in
+// the form's width (m32 at 120, m32int at 124, m16int at 128, m64 at 112),
+// on the chain through ST(0) or on the eight accumulators as above.
+.macro FADD_M32
+  fadd dword ptr [BASE + 120]
+.endm
+CHAIN LatencyFaddM32, SETUP4, FADD_M32, FINISH4
+CHAIN ThroughputFaddM32, SETUP8, "FADD_M32; fxch st(1); FADD_M32; fxch st(2); FADD_M32; fxch st(3); FADD_M32; fxch st(4); FADD_M32; fxch st(5); FADD_M32; fxch st(6); FADD_M32; fxch st(7); FADD_M32", FINISH8
+CHAIN LatencyFaddM64, SETUP4, FADD_M64, FINISH4
+.macro FIADD_M16
+  fiadd word ptr [BASE + 128]
+.endm
+CHAIN LatencyFiaddM16, SETUP4, FIADD_M16, FINISH4
+CHAIN ThroughputFiaddM16, SETUP8, "FIADD_M16; fxch st(1); FIADD_M16; fxch st(2); FIADD_M16; fxch st(3); FIADD_M16; fxch st(4); FIADD_M16; fxch st(5); FIADD_M16; fxch st(6); FIADD_M16; fxch st(7); FIADD_M16", FINISH8
+.macro FIADD_M32
+  fiadd dword ptr [BASE + 124]
+.endm
+CHAIN LatencyFiaddM32, SETUP4, FIADD_M32, FINISH4
+CHAIN ThroughputFiaddM32, SETUP8, "FIADD_M32; fxch st(1); FIADD_M32; fxch st(2); FIADD_M32; fxch st(3); FIADD_M32; fxch st(4); FIADD_M32; fxch st(5); FIADD_M32; fxch st(6); FIADD_M32; fxch st(7); FIADD_M32", FINISH8
+.macro FSUB_M32
+  fsub dword ptr [BASE + 120]
+.endm
+CHAIN LatencyFsubM32, SETUP4, FSUB_M32, FINISH4
+CHAIN ThroughputFsubM32, SETUP8, "FSUB_M32; fxch st(1); FSUB_M32; fxch st(2); FSUB_M32; fxch st(3); FSUB_M32; fxch st(4); FSUB_M32; fxch st(5); FSUB_M32; fxch st(6); FSUB_M32; fxch st(7); FSUB_M32", FINISH8
+CHAIN LatencyFsubM64, SETUP4, FSUB_M64, FINISH4
+.macro FISUB_M16
+  fisub word ptr [BASE + 128]
+.endm
+CHAIN LatencyFisubM16, SETUP4, FISUB_M16, FINISH4
+CHAIN ThroughputFisubM16, SETUP8, "FISUB_M16; fxch st(1); FISUB_M16; fxch st(2); FISUB_M16; fxch st(3); FISUB_M16; fxch st(4); FISUB_M16; fxch st(5); FISUB_M16; fxch st(6); FISUB_M16; fxch st(7); FISUB_M16", FINISH8
+.macro FISUB_M32
+  fisub dword ptr [BASE + 124]
+.endm
+CHAIN LatencyFisubM32, SETUP4, FISUB_M32, FINISH4
+CHAIN ThroughputFisubM32, SETUP8, "FISUB_M32; fxch st(1); FISUB_M32; fxch st(2); FISUB_M32; fxch st(3); FISUB_M32; fxch st(4); FISUB_M32; fxch st(5); FISUB_M32; fxch st(6); FISUB_M32; fxch st(7); FISUB_M32", FINISH8
+.macro FSUBR_M32
+  fsubr dword ptr [BASE + 120]
+.endm
+CHAIN LatencyFsubrM32, SETUP4, FSUBR_M32, FINISH4
+CHAIN ThroughputFsubrM32, SETUP8, "FSUBR_M32; fxch st(1); FSUBR_M32; fxch st(2); FSUBR_M32; fxch st(3); FSUBR_M32; fxch st(4); FSUBR_M32; fxch st(5); FSUBR_M32; fxch st(6); FSUBR_M32; fxch st(7); FSUBR_M32", FINISH8
+.macro FSUBR_M64
+  fsubr qword ptr [BASE + 112]
+.endm
+CHAIN LatencyFsubrM64, SETUP4, FSUBR_M64, FINISH4
+CHAIN ThroughputFsubr, SETUP8, "FSUBR_M64; fxch st(1); FSUBR_M64; fxch st(2); FSUBR_M64; fxch st(3); FSUBR_M64; fxch st(4); FSUBR_M64; fxch st(5); FSUBR_M64; fxch st(6); FSUBR_M64; fxch st(7); FSUBR_M64", FINISH8
+.macro FISUBR_M16
+  fisubr word ptr [BASE + 128]
+.endm
+CHAIN LatencyFisubrM16, SETUP4, FISUBR_M16, FINISH4
+CHAIN ThroughputFisubrM16, SETUP8, "FISUBR_M16; fxch st(1); FISUBR_M16; fxch st(2); FISUBR_M16; fxch st(3); FISUBR_M16; fxch st(4); FISUBR_M16; fxch st(5); FISUBR_M16; fxch st(6); FISUBR_M16; fxch st(7); FISUBR_M16", FINISH8
+.macro FISUBR_M32
+  fisubr dword ptr [BASE + 124]
+.endm
+CHAIN LatencyFisubrM32, SETUP4, FISUBR_M32, FINISH4
+CHAIN ThroughputFisubrM32, SETUP8, "FISUBR_M32; fxch st(1); FISUBR_M32; fxch st(2); FISUBR_M32; fxch st(3); FISUBR_M32; fxch st(4); FISUBR_M32; fxch st(5); FISUBR_M32; fxch st(6); FISUBR_M32; fxch st(7); FISUBR_M32", FINISH8
+.macro FMUL_M32
+  fmul dword ptr [BASE + 120]
+.endm
+CHAIN LatencyFmulM32, SETUP4, FMUL_M32, FINISH4
+CHAIN ThroughputFmulM32, SETUP8, "FMUL_M32; fxch st(1); FMUL_M32; fxch st(2); FMUL_M32; fxch st(3); FMUL_M32; fxch st(4); FMUL_M32; fxch st(5); FMUL_M32; fxch st(6); FMUL_M32; fxch st(7); FMUL_M32", FINISH8
+CHAIN LatencyFmulM64, SETUP4, FMUL_M64, FINISH4
+.macro FIMUL_M16
+  fimul word ptr [BASE + 128]
+.endm
+CHAIN LatencyFimulM16, SETUP4, FIMUL_M16, FINISH4
+CHAIN ThroughputFimulM16, SETUP8, "FIMUL_M16; fxch st(1); FIMUL_M16; fxch st(2); FIMUL_M16; fxch st(3); FIMUL_M16; fxch st(4); FIMUL_M16; fxch st(5); FIMUL_M16; fxch st(6); FIMUL_M16; fxch st(7); FIMUL_M16", FINISH8
+.macro FIMUL_M32
+  fimul dword ptr [BASE + 124]
+.endm
+CHAIN LatencyFimulM32, SETUP4, FIMUL_M32, FINISH4
+CHAIN ThroughputFimulM32, SETUP8, "FIMUL_M32; fxch st(1); FIMUL_M32; fxch st(2); FIMUL_M32; fxch st(3); FIMUL_M32; fxch st(4); FIMUL_M32; fxch st(5); FIMUL_M32; fxch st(6); FIMUL_M32; fxch st(7); FIMUL_M32", FINISH8
+.macro FDIV_M32
+  fdiv dword ptr [BASE + 120]
+.endm
+CHAIN LatencyFdivM32, SETUP4, FDIV_M32, FINISH4
+CHAIN ThroughputFdivM32, SETUP8, "FDIV_M32; fxch st(1); FDIV_M32; fxch st(2); FDIV_M32; fxch st(3); FDIV_M32; fxch st(4); FDIV_M32; fxch st(5); FDIV_M32; fxch st(6); FDIV_M32; fxch st(7); FDIV_M32", FINISH8
+CHAIN LatencyFdivM64, SETUP4, FDIV_M64, FINISH4
+.macro FIDIV_M16
+  fidiv word ptr [BASE + 128]
+.endm
+CHAIN LatencyFidivM16, SETUP4, FIDIV_M16, FINISH4
+CHAIN ThroughputFidivM16, SETUP8, "FIDIV_M16; fxch st(1); FIDIV_M16; fxch st(2); FIDIV_M16; fxch st(3); FIDIV_M16; fxch st(4); FIDIV_M16; fxch st(5); FIDIV_M16; fxch st(6); FIDIV_M16; fxch st(7); FIDIV_M16", FINISH8
+.macro FIDIV_M32
+  fidiv dword ptr [BASE + 124]
+.endm
+CHAIN LatencyFidivM32, SETUP4, FIDIV_M32, FINISH4
+CHAIN ThroughputFidivM32, SETUP8, "FIDIV_M32; fxch st(1); FIDIV_M32; fxch st(2); FIDIV_M32; fxch st(3); FIDIV_M32; fxch st(4); FIDIV_M32; fxch st(5); FIDIV_M32; fxch st(6); FIDIV_M32; fxch st(7); FIDIV_M32", FINISH8
+.macro FDIVR_M32
+  fdivr dword ptr [BASE + 120]
+.endm
+CHAIN LatencyFdivrM32, SETUP4, FDIVR_M32, FINISH4
+CHAIN ThroughputFdivrM32, SETUP8, "FDIVR_M32; fxch st(1); FDIVR_M32; fxch st(2); FDIVR_M32; fxch st(3); FDIVR_M32; fxch st(4); FDIVR_M32; fxch st(5); FDIVR_M32; fxch st(6); FDIVR_M32; fxch st(7); FDIVR_M32", FINISH8
+CHAIN LatencyFdivrM64, SETUP4, FDIVR_M64, FINISH4
+.macro FIDIVR_M16
+  fidivr word ptr [BASE + 128]
+.endm
+CHAIN LatencyFidivrM16, SETUP4, FIDIVR_M16, FINISH4
+CHAIN ThroughputFidivrM16, SETUP8, "FIDIVR_M16; fxch st(1); FIDIVR_M16; fxch st(2); FIDIVR_M16; fxch st(3); FIDIVR_M16; fxch st(4); FIDIVR_M16; fxch st(5); FIDIVR_M16; fxch st(6); FIDIVR_M16; fxch st(7); FIDIVR_M16", FINISH8
+.macro FIDIVR_M32
+  fidivr dword ptr [BASE + 124]
+.endm
+CHAIN LatencyFidivrM32, SETUP4, FIDIVR_M32, FINISH4
+CHAIN ThroughputFidivrM32, SETUP8, "FIDIVR_M32; fxch st(1); FIDIVR_M32; fxch st(2); FIDIVR_M32; fxch st(3); FIDIVR_M32; fxch st(4); FIDIVR_M32; fxch st(5); FIDIVR_M32; fxch st(6); FIDIVR_M32; fxch st(7); FIDIVR_M32", FINISH8
+// P forms: constant 1 copied above the value, combined into the value's
+// register and popped. Throughput on seven accumulators: the eighth
+// register takes the operand each P form pops.
+.macro SETUP7
+  .rept 7
+  fld tbyte ptr [BASE]
+  .endr
+.endm
+.macro FINISH7
+  fstp tbyte ptr [BASE + 80]
+  .rept 6
+  fstp st(0)
+  .endr
+.endm
+.macro CONSTANT1_M64
+  fld qword ptr [BASE + 112]
+.endm
+CHAIN LatencyFaddp, SETUP4, "fld st(1); faddp st(1), st(0)", FINISH4
+.macro FADDP_M64
+  fld qword ptr [BASE + 112]
+  faddp st(1), st(0)
+.endm
+CHAIN ThroughputFaddp, SETUP7, "FADDP_M64; fxch st(1); FADDP_M64; fxch st(2); FADDP_M64; fxch st(3); FADDP_M64; fxch st(4); FADDP_M64; fxch st(5); FADDP_M64; fxch st(6); FADDP_M64", FINISH7
+CHAIN LatencyFsubp, SETUP4, "fld st(1); fsubp st(1), st(0)", FINISH4
+.macro FSUBP_M64
+  fld qword ptr [BASE + 112]
+  fsubp st(1), st(0)
+.endm
+CHAIN ThroughputFsubp, SETUP7, "FSUBP_M64; fxch st(1); FSUBP_M64; fxch st(2); FSUBP_M64; fxch st(3); FSUBP_M64; fxch st(4); FSUBP_M64; fxch st(5); FSUBP_M64; fxch st(6); FSUBP_M64", FINISH7
+CHAIN LatencyFsubrp, SETUP4, "fld st(1); fsubrp st(1), st(0)", FINISH4
+.macro FSUBRP_M64
+  fld qword ptr [BASE + 112]
+  fsubrp st(1), st(0)
+.endm
+CHAIN ThroughputFsubrp, SETUP7, "FSUBRP_M64; fxch st(1); FSUBRP_M64; fxch st(2); FSUBRP_M64; fxch st(3); FSUBRP_M64; fxch st(4); FSUBRP_M64; fxch st(5); FSUBRP_M64; fxch st(6); FSUBRP_M64", FINISH7
+CHAIN LatencyFmulp, SETUP4, "fld st(1); fmulp st(1), st(0)", FINISH4
+.macro FMULP_M64
+  fld qword ptr [BASE + 112]
+  fmulp st(1), st(0)
+.endm
+CHAIN ThroughputFmulp, SETUP7, "FMULP_M64; fxch st(1); FMULP_M64; fxch st(2); FMULP_M64; fxch st(3); FMULP_M64; fxch st(4); FMULP_M64; fxch st(5); FMULP_M64; fxch st(6); FMULP_M64", FINISH7
+CHAIN LatencyFdivp, SETUP4, "fld st(1); fdivp st(1), st(0)", FINISH4
+.macro FDIVP_M64
+  fld qword ptr [BASE + 112]
+  fdivp st(1), st(0)
+.endm
+CHAIN ThroughputFdivp, SETUP7, "FDIVP_M64; fxch st(1); FDIVP_M64; fxch st(2); FDIVP_M64; fxch st(3); FDIVP_M64; fxch st(4); FDIVP_M64; fxch st(5); FDIVP_M64; fxch st(6); FDIVP_M64", FINISH7
+CHAIN LatencyFdivrp, SETUP4, "fld st(1); fdivrp st(1), st(0)", FINISH4
+.macro FDIVRP_M64
+  fld qword ptr [BASE + 112]
+  fdivrp st(1), st(0)
+.endm
+CHAIN ThroughputFdivrp, SETUP7, "FDIVRP_M64; fxch st(1); FDIVRP_M64; fxch st(2); FDIVRP_M64; fxch st(3); FDIVRP_M64; fxch st(4); FDIVRP_M64; fxch st(5); FDIVRP_M64; fxch st(6); FDIVRP_M64", FINISH7
+CHAIN LatencyFsubr, SETUP4, "fsubr st(0), st(1)", FINISH4
 
 // Transcendental: the result is turned back into the argument (constant 1)
 // by FSUB ST,ST and FADD, whose latency is subtracted.

@@ -37,7 +37,40 @@ X87LAB_CHAINS(FstpFldM64)
 X87LAB_CHAINS(FstpFldM80)
 X87LAB_CHAINS(FistpFildM32)
 X87LAB_CHAINS(FistpFildM64)
+X87LAB_CHAINS(FaddM32)
+X87LAB_CHAINS(FiaddM16)
+X87LAB_CHAINS(FiaddM32)
+X87LAB_CHAINS(FsubM32)
+X87LAB_CHAINS(FisubM16)
+X87LAB_CHAINS(FisubM32)
+X87LAB_CHAINS(FsubrM32)
+X87LAB_CHAINS(FisubrM16)
+X87LAB_CHAINS(FisubrM32)
+X87LAB_CHAINS(FmulM32)
+X87LAB_CHAINS(FimulM16)
+X87LAB_CHAINS(FimulM32)
+X87LAB_CHAINS(FdivM32)
+X87LAB_CHAINS(FidivM16)
+X87LAB_CHAINS(FidivM32)
+X87LAB_CHAINS(FdivrM32)
+X87LAB_CHAINS(FidivrM16)
+X87LAB_CHAINS(FidivrM32)
+X87LAB_CHAINS(Faddp)
+X87LAB_CHAINS(Fsubp)
+X87LAB_CHAINS(Fsubrp)
+X87LAB_CHAINS(Fmulp)
+X87LAB_CHAINS(Fdivp)
+X87LAB_CHAINS(Fdivrp)
+X87LAB_CHAINS(Fsubr)
 #undef X87LAB_CHAINS
+// The m64 forms' throughput is the register form's, which runs on m64.
+extern "C" void LatencyFaddM64(unsigned char* Block, uint32_t Passes);
+extern "C" void LatencyFsubM64(unsigned char* Block, uint32_t Passes);
+extern "C" void LatencyFsubrM64(unsigned char* Block, uint32_t Passes);
+extern "C" void LatencyFmulM64(unsigned char* Block, uint32_t Passes);
+extern "C" void LatencyFdivM64(unsigned char* Block, uint32_t Passes);
+extern "C" void LatencyFdivrM64(unsigned char* Block, uint32_t Passes);
+
 extern "C" void LatencyFsqrtDenormal(unsigned char* Block, uint32_t Passes);
 extern "C" void LatencyFdivrDenormal(unsigned char* Block, uint32_t Passes);
 extern "C" void ThroughputFdivrDenormal(unsigned char* Block, uint32_t Passes);
@@ -120,6 +153,38 @@ const ChainClosing CopyClosing = {"copy", ClosingCopy, nullptr};
 const ChainClosing CopyPairClosing = {"copies", ClosingCopyPair, nullptr};
 const char* const RoundTrip = "store and the load that reads it back, chained through ST(0)";
 
+// The other forms of the arithmetic: constant 1 from memory in the form's
+// width, or copied above the value for the P form. A reversed form takes
+// the constant less (or over) the value, so that values alternate.
+const char* const FormLatency =
+    "dependent chain through ST(0), constant 1 from memory in this form, nothing subtracted";
+const char* const ReversedFormLatency =
+    "dependent chain through ST(0) (constant from memory less or over the value, so values "
+    "alternate), nothing subtracted";
+const char* const FormThroughput =
+    "eight independent accumulators, each brought to ST(0) in turn by FXCH and combined with "
+    "constant 1 from memory in this form";
+const char* const PopLatency =
+    "dependent chain: constant 1 copied above the value by FLD ST(1), the P form combines them "
+    "into the value's register and pops; nothing subtracted";
+const char* const PopThroughput =
+    "seven independent accumulators (the eighth register takes the operand each P form pops), "
+    "each brought to ST(0) in turn by FXCH, constant 1 loaded from memory (m64) before each; "
+    "nothing subtracted";
+const std::vector<ChainOperand> AddOperands = {{"normal", 1.0L, 0.1L, 0}};
+const std::vector<ChainOperand> SubtractOperands = {{"normal", 1e6L, 0.1L, 0}};
+const std::vector<ChainOperand> ReversedSubtractOperands = {{"normal", 1.0L, 0.1L, 0}};
+const std::vector<ChainOperand> MultiplyOperands = {{"normal", 1.0L, 0.99999999L, 0}};
+const std::vector<ChainOperand> DivideOperands = {{"normal", 1.0L, 1.00000001L, 0}};
+const std::vector<ChainOperand> ReversedDivideOperands = {{"normal", 3.0L, 2.0L, 0}};
+// m32: constants that m32 holds (0.99999999 and 1.00000001 round to 1 there).
+const std::vector<ChainOperand> MultiplyM32Operands = {{"normal", 1.0L, 1 - 0x1p-24L, 0}};
+const std::vector<ChainOperand> DivideM32Operands = {{"normal", 1.0L, 1 + 0x1p-23L, 0}};
+// Integers: one added or taken (the value never reaches zero), -1 as
+// multiplier and divisor (any other would run the value out of range).
+const std::vector<ChainOperand> IntegerSumOperands = {{"normal", 0.1L, 1.0L, 0}};
+const std::vector<ChainOperand> IntegerProductOperands = {{"minus1", 1.5L, -1.0L, 0}};
+
 }  // namespace
 
 // Per instruction: name, latency and throughput chains, instructions per
@@ -160,6 +225,9 @@ const std::vector<ChainInstruction>& ChainInstructions() {
          "dependent chain: the value copied under the divisor (FLD, FXCH) so that FDIVR divides "
          "it, nothing subtracted",
          ThroughputFdivrDenormal, CopyPairThroughput}}},
+      {"fsubr", LatencyFsubr, ThroughputFsubr, 8, nullptr, 0, true,
+       "dependent chain through ST(0) (constant less value, so values alternate), nothing subtracted",
+       ArithmeticThroughput, ReversedSubtractOperands},
       {"fsqrt", LatencyFsqrt, ThroughputFsqrt, 1, &MultiplyClosing, 1, true,
        "chain closed by FMUL ST,ST (squared back); 1 FMUL latency subtracted", CopyThroughput,
        {{"normal", 2.0L, 0, 0},
@@ -231,6 +299,36 @@ const std::vector<ChainInstruction>& ChainInstructions() {
       {"fistp-fild-m64", LatencyFistpFildM64, ThroughputFistpFildM64,
        1, nullptr, 0, false, RoundTrip, CopyThroughput,
        {{"normal", 1e15L, 0, 0}}},
+      {"fadd-m32", LatencyFaddM32, ThroughputFaddM32, 8, nullptr, 0, false, FormLatency, FormThroughput, AddOperands},
+      {"fadd-m64", LatencyFaddM64, ThroughputFadd, 8, nullptr, 0, false, FormLatency, FormThroughput, AddOperands},
+      {"fiadd-m16", LatencyFiaddM16, ThroughputFiaddM16, 8, nullptr, 0, false, FormLatency, FormThroughput, AddOperands},
+      {"fiadd-m32", LatencyFiaddM32, ThroughputFiaddM32, 8, nullptr, 0, false, FormLatency, FormThroughput, AddOperands},
+      {"faddp", LatencyFaddp, ThroughputFaddp, 7, nullptr, 0, false, PopLatency, PopThroughput, AddOperands},
+      {"fsub-m32", LatencyFsubM32, ThroughputFsubM32, 8, nullptr, 0, false, FormLatency, FormThroughput, SubtractOperands},
+      {"fsub-m64", LatencyFsubM64, ThroughputFsub, 8, nullptr, 0, false, FormLatency, FormThroughput, SubtractOperands},
+      {"fisub-m16", LatencyFisubM16, ThroughputFisubM16, 8, nullptr, 0, false, FormLatency, FormThroughput, IntegerSumOperands},
+      {"fisub-m32", LatencyFisubM32, ThroughputFisubM32, 8, nullptr, 0, false, FormLatency, FormThroughput, IntegerSumOperands},
+      {"fsubp", LatencyFsubp, ThroughputFsubp, 7, nullptr, 0, false, PopLatency, PopThroughput, SubtractOperands},
+      {"fsubr-m32", LatencyFsubrM32, ThroughputFsubrM32, 8, nullptr, 0, false, ReversedFormLatency, FormThroughput, ReversedSubtractOperands},
+      {"fsubr-m64", LatencyFsubrM64, ThroughputFsubr, 8, nullptr, 0, false, ReversedFormLatency, FormThroughput, ReversedSubtractOperands},
+      {"fisubr-m16", LatencyFisubrM16, ThroughputFisubrM16, 8, nullptr, 0, false, ReversedFormLatency, FormThroughput, IntegerSumOperands},
+      {"fisubr-m32", LatencyFisubrM32, ThroughputFisubrM32, 8, nullptr, 0, false, ReversedFormLatency, FormThroughput, IntegerSumOperands},
+      {"fsubrp", LatencyFsubrp, ThroughputFsubrp, 7, nullptr, 0, false, PopLatency, PopThroughput, ReversedSubtractOperands},
+      {"fmul-m32", LatencyFmulM32, ThroughputFmulM32, 8, nullptr, 0, false, FormLatency, FormThroughput, MultiplyM32Operands},
+      {"fmul-m64", LatencyFmulM64, ThroughputFmul, 8, nullptr, 0, false, FormLatency, FormThroughput, MultiplyOperands},
+      {"fimul-m16", LatencyFimulM16, ThroughputFimulM16, 8, nullptr, 0, false, FormLatency, FormThroughput, IntegerProductOperands},
+      {"fimul-m32", LatencyFimulM32, ThroughputFimulM32, 8, nullptr, 0, false, FormLatency, FormThroughput, IntegerProductOperands},
+      {"fmulp", LatencyFmulp, ThroughputFmulp, 7, nullptr, 0, false, PopLatency, PopThroughput, MultiplyOperands},
+      {"fdiv-m32", LatencyFdivM32, ThroughputFdivM32, 8, nullptr, 0, false, FormLatency, FormThroughput, DivideM32Operands},
+      {"fdiv-m64", LatencyFdivM64, ThroughputFdiv, 8, nullptr, 0, false, FormLatency, FormThroughput, DivideOperands},
+      {"fidiv-m16", LatencyFidivM16, ThroughputFidivM16, 8, nullptr, 0, false, FormLatency, FormThroughput, IntegerProductOperands},
+      {"fidiv-m32", LatencyFidivM32, ThroughputFidivM32, 8, nullptr, 0, false, FormLatency, FormThroughput, IntegerProductOperands},
+      {"fdivp", LatencyFdivp, ThroughputFdivp, 7, nullptr, 0, false, PopLatency, PopThroughput, DivideOperands},
+      {"fdivr-m32", LatencyFdivrM32, ThroughputFdivrM32, 8, nullptr, 0, false, ReversedFormLatency, FormThroughput, ReversedDivideOperands},
+      {"fdivr-m64", LatencyFdivrM64, ThroughputFdivr, 8, nullptr, 0, false, ReversedFormLatency, FormThroughput, ReversedDivideOperands},
+      {"fidivr-m16", LatencyFidivrM16, ThroughputFidivrM16, 8, nullptr, 0, false, ReversedFormLatency, FormThroughput, ReversedDivideOperands},
+      {"fidivr-m32", LatencyFidivrM32, ThroughputFidivrM32, 8, nullptr, 0, false, ReversedFormLatency, FormThroughput, ReversedDivideOperands},
+      {"fdivrp", LatencyFdivrp, ThroughputFdivrp, 7, nullptr, 0, false, PopLatency, PopThroughput, ReversedDivideOperands},
   };
   // clang-format on
   return Table;
@@ -259,6 +357,15 @@ void PrepareChain(ChainBlock& Block, const ChainOperand& Operand, uint16_t Contr
   StoreExtended(Block, ChainConstant2, Operand.Constant2);
   double Rounded = static_cast<double>(Operand.Constant1);
   memcpy(Block.Bytes + ChainConstant1M64, &Rounded, 8);
+  float Single = static_cast<float>(Operand.Constant1);
+  memcpy(Block.Bytes + ChainConstant1M32, &Single, 4);
+  // The integer forms' operands are whole numbers; the others' constant 1
+  // need not be, nor be in range (zero then).
+  bool Whole = std::fabs(Operand.Constant1) < 32768;
+  int32_t Integer = Whole ? static_cast<int32_t>(Operand.Constant1) : 0;
+  int16_t Short = static_cast<int16_t>(Integer);
+  memcpy(Block.Bytes + ChainConstant1M32Int, &Integer, 4);
+  memcpy(Block.Bytes + ChainConstant1M16Int, &Short, 2);
   memcpy(Block.Bytes + ChainControlWord, &ControlWord, 2);
 }
 

@@ -14,10 +14,11 @@ constexpr int ChainLinks = 8;
 
 // The data block a chain reads and writes; offsets as the chains use them.
 struct alignas(64) ChainBlock {
-  unsigned char Bytes[128];
+  unsigned char Bytes[192];
 };
 constexpr int ChainStart = 0, ChainConstant1 = 16, ChainConstant2 = 32, ChainControlWord = 68,
-              ChainResult = 80, ChainMemory = 96, ChainConstant1M64 = 112;
+              ChainResult = 80, ChainMemory = 96, ChainConstant1M64 = 112, ChainConstant1M32 = 120,
+              ChainConstant1M32Int = 124, ChainConstant1M16Int = 128;
 
 using ChainRoutine = void (*)(unsigned char* Block, uint32_t Passes);
 
