@@ -86,6 +86,10 @@ long double Link(const std::string& Name, long double Value, const ChainOperand&
   if (Name == "fstp-fld-m64") return static_cast<double>(Value);
   if (Name == "fistp-fild-m32") return static_cast<int32_t>(std::nearbyint(Value));
   if (Name == "fistp-fild-m64") return static_cast<int64_t>(std::nearbyint(Value));
+  if (Name == "fistp-fild-m16") return static_cast<int16_t>(std::nearbyint(Value));
+  if (Name == "fisttp-fild-m16") return static_cast<int16_t>(std::trunc(Value));
+  if (Name == "fisttp-fild-m32") return static_cast<int32_t>(std::trunc(Value));
+  if (Name == "fisttp-fild-m64") return static_cast<int64_t>(std::trunc(Value));
   // Closed by FSUB ST,ST and FADD back to the argument (constant 1), after
   // FSUBP or FADDP joins two results.
   if (Name == "fsin") return Cancelled(std::sin(Value)) + C1;
@@ -213,8 +217,9 @@ TEST(Chains, FinalValuesFollowTheModel) {
   for (const ChainInstruction& Instruction : ChainInstructions())
     for (int Precision : {24, 53, 64}) {
       if (!Instruction.PrecisionAxis && Precision != 64) continue;
+      if (!ChainRunsHere(Instruction)) continue;
       for (const ChainOperand& Operand : Instruction.Operands) {
-        CheckLatency(Instruction, Operand, Precision);
+        if (LatencyRoutine(Instruction, Operand)) CheckLatency(Instruction, Operand, Precision);
         if (ThroughputRoutine(Instruction, Operand))
           CheckThroughput(Instruction, Operand, Precision);
       }
@@ -234,12 +239,18 @@ TEST(Chains, InstructionsTheTableHidesShowOnOtherOperands) {
       {"fstp-fld-m64", {"x0.1", 0.1L, 0, 0}},
       {"fistp-fild-m32", {"half", 12345.5L, 0, 0}},
       {"fistp-fild-m64", {"half", 1e15L + 0.5L, 0, 0}},
+      {"fistp-fild-m16", {"half", 1234.5L, 0, 0}},
+      // Rounded, 1235.5 would be 1236: truncated, 1235.
+      {"fisttp-fild-m16", {"half", 1235.5L, 0, 0}},
+      {"fisttp-fild-m32", {"half", 12345.5L, 0, 0}},
+      {"fisttp-fild-m64", {"half", 1e15L + 1.5L, 0, 0}},
   };
   size_t Found = 0;
   for (const ChainInstruction& Instruction : ChainInstructions()) {
     auto Probe = Probes.find(Instruction.Name);
     if (Probe == Probes.end()) continue;
     Found++;
+    if (!ChainRunsHere(Instruction)) continue;
     CheckLatency(Instruction, Probe->second, 64);
   }
   EXPECT_EQ(Found, Probes.size());

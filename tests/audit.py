@@ -398,7 +398,8 @@ def check_chains(binary):
 # say it plainly; the round trips are named for the load that closes them.
 NAMED = {"FsqrtDenormal": "fsqrt", "FdivrDenormal": "fdivr", "FstpFldM32": "fld m", "FstpFldM64": "fld m", "FstpFldM80": "fld m",
          "FistpFildM32": "fild m", "FistpFildM64": "fild m", "FaddStreams6": "fadd", "FaddStreams7": "fadd",
-         "FmulStreams6": "fmul", "FmulStreams7": "fmul"}
+         "FmulStreams6": "fmul", "FmulStreams7": "fmul", "FistpFildM16": "fild m", "FisttpFildM16": "fild m",
+         "FisttpFildM32": "fild m", "FisttpFildM64": "fild m"}
 # Chains that carry no value through the named instruction: repeated, their
 # cost per instruction is their figure (and they have no throughput form).
 NO_VALUE = {"Fxch", "Fldcw", "Fnstsw"}
@@ -412,6 +413,8 @@ UNARY = {"fsqrt", "fsin", "fcos", "f2xm1", "fabs", "fchs", "frndint"}
 TWO_RESULTS = {"fsincos", "fptan", "fxtract"}
 INTO_ST1 = {"fpatan", "fyl2x", "fyl2xp1"}
 WITH_ST1 = {"fscale", "fprem", "fprem1"}
+CONSTANTS = {"fld1", "fldz", "fldpi", "fldl2t", "fldl2e", "fldlg2", "fldln2"}
+STORES = {"fst", "fstp", "fist", "fistp", "fisttp"}
 ARITHMETIC = {"fadd", "fsub", "fsubr", "fmul", "fdiv", "fdivr",
               "fiadd", "fisub", "fisubr", "fimul", "fidiv", "fidivr"}
 # The P forms' throughput: seven accumulators, the eighth register takes
@@ -472,6 +475,12 @@ def flow(links, named):
             if mnemonic in ("fld", "fild"):
                 reads = value(parts[0], places[0])
                 result = reads
+            elif mnemonic in CONSTANTS:
+                reads = frozenset()
+                result = reads
+            elif mnemonic in STORES:
+                reads = stack[0]
+                result = reads
             elif mnemonic in UNARY | TWO_RESULTS:
                 reads = stack[0]
                 result = reads
@@ -494,7 +503,7 @@ def flow(links, named):
                 instances.append((instance, reads))
                 result = result | {instance}
             # What each instruction does to the stack, memory and registers.
-            if mnemonic in ("fld", "fild"):
+            if mnemonic in ("fld", "fild") or mnemonic in CONSTANTS:
                 stack = [result] + stack[:7]
             elif mnemonic in UNARY or mnemonic in WITH_ST1:
                 stack[0] = result
@@ -506,11 +515,11 @@ def flow(links, named):
                 stack[writes] = result
                 if mnemonic.endswith("p"):
                     stack = stack[1:] + [frozenset()]
-            elif mnemonic in ("fstp", "fst", "fistp", "fist"):
+            elif mnemonic in STORES:
                 if places and places[0] is not None:
-                    stack[places[0]] = stack[0]
+                    stack[places[0]] = result
                 else:
-                    memory[parts[0][parts[0].index("["):]] = stack[0]
+                    memory[parts[0][parts[0].index("["):]] = result
                 if mnemonic.endswith("p"):
                     stack = stack[1:] + [frozenset()]
             elif mnemonic == "fxch":

@@ -4,8 +4,8 @@
 // them stores ST(0) and empties the stack. Block layout (Chains.h): start
 // value, constants 1 to 3 (m80 at 0, 16, 32, 48), passes (m32 at 64),
 // control word (m16 at 68), result (m80 at 80), memory operand (96),
-// constant 1 rounded to m64 (112), to m32 (120), to m32int (124) and to
-// m16int (128).
+// constant 1 rounded to m64 (112), to m32 (120), to m32int (124), to
+// m16int (128) and to m64int (136).
 //
 // Latency chains feed each result into the next link. Throughput chains run
 // independent work: eight accumulators, the whole stack, or a fresh copy of
@@ -266,9 +266,6 @@ CHAIN ThroughputFidivrM32, SETUP8, "FIDIVR_M32; fxch st(1); FIDIVR_M32; fxch st(
   fstp st(0)
   .endr
 .endm
-.macro CONSTANT1_M64
-  fld qword ptr [BASE + 112]
-.endm
 CHAIN LatencyFaddp, SETUP4, "fld st(1); faddp st(1), st(0)", FINISH4
 .macro FADDP_M64
   fld qword ptr [BASE + 112]
@@ -370,6 +367,10 @@ ROUND_TRIP(FSTP_FLD_M64, fstp, fld, qword)
 ROUND_TRIP(FSTP_FLD_M80, fstp, fld, tbyte)
 ROUND_TRIP(FISTP_FILD_M32, fistp, fild, dword)
 ROUND_TRIP(FISTP_FILD_M64, fistp, fild, qword)
+ROUND_TRIP(FISTP_FILD_M16, fistp, fild, word)
+ROUND_TRIP(FISTTP_FILD_M16, fisttp, fild, word)
+ROUND_TRIP(FISTTP_FILD_M32, fisttp, fild, dword)
+ROUND_TRIP(FISTTP_FILD_M64, fisttp, fild, qword)
 CHAIN LatencyFstpFldM32, SETUP4, FSTP_FLD_M32, FINISH4
 CHAIN LatencyFstpFldM64, SETUP4, FSTP_FLD_M64, FINISH4
 CHAIN LatencyFstpFldM80, SETUP4, FSTP_FLD_M80, FINISH4
@@ -380,5 +381,105 @@ CHAIN ThroughputFstpFldM64, SETUP4, "fld st(0); FSTP_FLD_M64; fstp st(0)", FINIS
 CHAIN ThroughputFstpFldM80, SETUP4, "fld st(0); FSTP_FLD_M80; fstp st(0)", FINISH4
 CHAIN ThroughputFistpFildM32, SETUP4, "fld st(0); FISTP_FILD_M32; fstp st(0)", FINISH4
 CHAIN ThroughputFistpFildM64, SETUP4, "fld st(0); FISTP_FILD_M64; fstp st(0)", FINISH4
+CHAIN LatencyFistpFildM16, SETUP4, FISTP_FILD_M16, FINISH4
+CHAIN LatencyFisttpFildM16, SETUP4, FISTTP_FILD_M16, FINISH4
+CHAIN LatencyFisttpFildM32, SETUP4, FISTTP_FILD_M32, FINISH4
+CHAIN LatencyFisttpFildM64, SETUP4, FISTTP_FILD_M64, FINISH4
+CHAIN ThroughputFistpFildM16, SETUP4, "fld st(0); FISTP_FILD_M16; fstp st(0)", FINISH4
+CHAIN ThroughputFisttpFildM16, SETUP4, "fld st(0); FISTTP_FILD_M16; fstp st(0)", FINISH4
+CHAIN ThroughputFisttpFildM32, SETUP4, "fld st(0); FISTTP_FILD_M32; fstp st(0)", FINISH4
+CHAIN ThroughputFisttpFildM64, SETUP4, "fld st(0); FISTTP_FILD_M64; fstp st(0)", FINISH4
+
+// Loads and stores alone, throughput only (their latency is the round
+// trips'): a load popped again by FSTP ST(0); a store that keeps its value,
+// repeated; a store that pops, of a copy made by FLD ST(0). Nothing
+// subtracted. Loads read the start (m80) or constant 1 in its forms (m64int
+// at 136); stores write the memory operand.
+.macro FLD_M32
+  fld dword ptr [BASE + 120]
+.endm
+CHAIN ThroughputFldM32, SETUP4, "FLD_M32; fstp st(0)", FINISH4
+.macro FLD_M64
+  fld qword ptr [BASE + 112]
+.endm
+CHAIN ThroughputFldM64, SETUP4, "FLD_M64; fstp st(0)", FINISH4
+.macro FLD_M80
+  fld tbyte ptr [BASE]
+.endm
+CHAIN ThroughputFldM80, SETUP4, "FLD_M80; fstp st(0)", FINISH4
+.macro FILD_M16
+  fild word ptr [BASE + 128]
+.endm
+CHAIN ThroughputFildM16, SETUP4, "FILD_M16; fstp st(0)", FINISH4
+.macro FILD_M32
+  fild dword ptr [BASE + 124]
+.endm
+CHAIN ThroughputFildM32, SETUP4, "FILD_M32; fstp st(0)", FINISH4
+.macro FILD_M64
+  fild qword ptr [BASE + 136]
+.endm
+CHAIN ThroughputFildM64, SETUP4, "FILD_M64; fstp st(0)", FINISH4
+.macro FST_M32
+  fst dword ptr [BASE + 96]
+.endm
+CHAIN ThroughputFstM32, SETUP4, FST_M32, FINISH4
+.macro FST_M64
+  fst qword ptr [BASE + 96]
+.endm
+CHAIN ThroughputFstM64, SETUP4, FST_M64, FINISH4
+.macro FSTP_M32
+  fstp dword ptr [BASE + 96]
+.endm
+CHAIN ThroughputFstpM32, SETUP4, "fld st(0); FSTP_M32", FINISH4
+.macro FSTP_M64
+  fstp qword ptr [BASE + 96]
+.endm
+CHAIN ThroughputFstpM64, SETUP4, "fld st(0); FSTP_M64", FINISH4
+.macro FSTP_M80
+  fstp tbyte ptr [BASE + 96]
+.endm
+CHAIN ThroughputFstpM80, SETUP4, "fld st(0); FSTP_M80", FINISH4
+.macro FIST_M16
+  fist word ptr [BASE + 96]
+.endm
+CHAIN ThroughputFistM16, SETUP4, FIST_M16, FINISH4
+.macro FIST_M32
+  fist dword ptr [BASE + 96]
+.endm
+CHAIN ThroughputFistM32, SETUP4, FIST_M32, FINISH4
+.macro FISTP_M16
+  fistp word ptr [BASE + 96]
+.endm
+CHAIN ThroughputFistpM16, SETUP4, "fld st(0); FISTP_M16", FINISH4
+.macro FISTP_M32
+  fistp dword ptr [BASE + 96]
+.endm
+CHAIN ThroughputFistpM32, SETUP4, "fld st(0); FISTP_M32", FINISH4
+.macro FISTP_M64
+  fistp qword ptr [BASE + 96]
+.endm
+CHAIN ThroughputFistpM64, SETUP4, "fld st(0); FISTP_M64", FINISH4
+.macro FISTTP_M16
+  fisttp word ptr [BASE + 96]
+.endm
+CHAIN ThroughputFisttpM16, SETUP4, "fld st(0); FISTTP_M16", FINISH4
+.macro FISTTP_M32
+  fisttp dword ptr [BASE + 96]
+.endm
+CHAIN ThroughputFisttpM32, SETUP4, "fld st(0); FISTTP_M32", FINISH4
+.macro FISTTP_M64
+  fisttp qword ptr [BASE + 96]
+.endm
+CHAIN ThroughputFisttpM64, SETUP4, "fld st(0); FISTTP_M64", FINISH4
+
+// The constants take no value: each pushed and popped again, repeated;
+// nothing subtracted.
+CHAIN ThroughputFld1, SETUP4, "fld1; fstp st(0)", FINISH4
+CHAIN ThroughputFldz, SETUP4, "fldz; fstp st(0)", FINISH4
+CHAIN ThroughputFldpi, SETUP4, "fldpi; fstp st(0)", FINISH4
+CHAIN ThroughputFldl2t, SETUP4, "fldl2t; fstp st(0)", FINISH4
+CHAIN ThroughputFldl2e, SETUP4, "fldl2e; fstp st(0)", FINISH4
+CHAIN ThroughputFldlg2, SETUP4, "fldlg2; fstp st(0)", FINISH4
+CHAIN ThroughputFldln2, SETUP4, "fldln2; fstp st(0)", FINISH4
 
 NO_EXECUTABLE_STACK

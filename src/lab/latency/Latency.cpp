@@ -6,6 +6,7 @@
 
 #include "Profiler/Profiler.h"
 #include "lab/Cells.h"
+#include "platform/Cpuid.h"
 #include "rows/Precision.h"
 
 #define X87LAB_CHAINS(Name)                                             \
@@ -62,7 +63,39 @@ X87LAB_CHAINS(Fmulp)
 X87LAB_CHAINS(Fdivp)
 X87LAB_CHAINS(Fdivrp)
 X87LAB_CHAINS(Fsubr)
+X87LAB_CHAINS(FistpFildM16)
+X87LAB_CHAINS(FisttpFildM16)
+X87LAB_CHAINS(FisttpFildM32)
+X87LAB_CHAINS(FisttpFildM64)
 #undef X87LAB_CHAINS
+// Loads, stores and constants: throughput alone.
+extern "C" void ThroughputFldM32(unsigned char* Block, uint32_t Passes);
+extern "C" void ThroughputFldM64(unsigned char* Block, uint32_t Passes);
+extern "C" void ThroughputFldM80(unsigned char* Block, uint32_t Passes);
+extern "C" void ThroughputFildM16(unsigned char* Block, uint32_t Passes);
+extern "C" void ThroughputFildM32(unsigned char* Block, uint32_t Passes);
+extern "C" void ThroughputFildM64(unsigned char* Block, uint32_t Passes);
+extern "C" void ThroughputFstM32(unsigned char* Block, uint32_t Passes);
+extern "C" void ThroughputFstM64(unsigned char* Block, uint32_t Passes);
+extern "C" void ThroughputFstpM32(unsigned char* Block, uint32_t Passes);
+extern "C" void ThroughputFstpM64(unsigned char* Block, uint32_t Passes);
+extern "C" void ThroughputFstpM80(unsigned char* Block, uint32_t Passes);
+extern "C" void ThroughputFistM16(unsigned char* Block, uint32_t Passes);
+extern "C" void ThroughputFistM32(unsigned char* Block, uint32_t Passes);
+extern "C" void ThroughputFistpM16(unsigned char* Block, uint32_t Passes);
+extern "C" void ThroughputFistpM32(unsigned char* Block, uint32_t Passes);
+extern "C" void ThroughputFistpM64(unsigned char* Block, uint32_t Passes);
+extern "C" void ThroughputFisttpM16(unsigned char* Block, uint32_t Passes);
+extern "C" void ThroughputFisttpM32(unsigned char* Block, uint32_t Passes);
+extern "C" void ThroughputFisttpM64(unsigned char* Block, uint32_t Passes);
+extern "C" void ThroughputFld1(unsigned char* Block, uint32_t Passes);
+extern "C" void ThroughputFldz(unsigned char* Block, uint32_t Passes);
+extern "C" void ThroughputFldpi(unsigned char* Block, uint32_t Passes);
+extern "C" void ThroughputFldl2t(unsigned char* Block, uint32_t Passes);
+extern "C" void ThroughputFldl2e(unsigned char* Block, uint32_t Passes);
+extern "C" void ThroughputFldlg2(unsigned char* Block, uint32_t Passes);
+extern "C" void ThroughputFldln2(unsigned char* Block, uint32_t Passes);
+
 // The m64 forms' throughput is the register form's, which runs on m64.
 extern "C" void LatencyFaddM64(unsigned char* Block, uint32_t Passes);
 extern "C" void LatencyFsubM64(unsigned char* Block, uint32_t Passes);
@@ -184,6 +217,14 @@ const std::vector<ChainOperand> DivideM32Operands = {{"normal", 1.0L, 1 + 0x1p-2
 // multiplier and divisor (any other would run the value out of range).
 const std::vector<ChainOperand> IntegerSumOperands = {{"normal", 0.1L, 1.0L, 0}};
 const std::vector<ChainOperand> IntegerProductOperands = {{"minus1", 1.5L, -1.0L, 0}};
+
+const char* const LoadThroughput = "load then FSTP ST(0), repeated; nothing subtracted";
+const char* const StoreThroughput = "store of ST(0), kept, repeated";
+const char* const PopStoreThroughput =
+    "FLD ST(0) then the popping store, repeated; nothing subtracted";
+const char* const ConstantThroughput = "pushed then FSTP ST(0), repeated; nothing subtracted";
+// A value that every integer width holds, and constant 1 a whole number.
+const std::vector<ChainOperand> LoadStoreOperands = {{"normal", 1234.5L, 1234.0L, 0}};
 
 }  // namespace
 
@@ -329,9 +370,52 @@ const std::vector<ChainInstruction>& ChainInstructions() {
       {"fidivr-m16", LatencyFidivrM16, ThroughputFidivrM16, 8, nullptr, 0, false, ReversedFormLatency, FormThroughput, ReversedDivideOperands},
       {"fidivr-m32", LatencyFidivrM32, ThroughputFidivrM32, 8, nullptr, 0, false, ReversedFormLatency, FormThroughput, ReversedDivideOperands},
       {"fdivrp", LatencyFdivrp, ThroughputFdivrp, 7, nullptr, 0, false, PopLatency, PopThroughput, ReversedDivideOperands},
+      {"fistp-fild-m16", LatencyFistpFildM16, ThroughputFistpFildM16,
+       1, nullptr, 0, false, RoundTrip, CopyThroughput,
+       {{"normal", 1234.0L, 0, 0}}},
+      {"fisttp-fild-m16", LatencyFisttpFildM16, ThroughputFisttpFildM16,
+       1, nullptr, 0, false, RoundTrip, CopyThroughput,
+       {{"normal", 1234.0L, 0, 0}}, true},
+      {"fisttp-fild-m32", LatencyFisttpFildM32, ThroughputFisttpFildM32,
+       1, nullptr, 0, false, RoundTrip, CopyThroughput,
+       {{"normal", 12345.0L, 0, 0}}, true},
+      {"fisttp-fild-m64", LatencyFisttpFildM64, ThroughputFisttpFildM64,
+       1, nullptr, 0, false, RoundTrip, CopyThroughput,
+       {{"normal", 1e15L, 0, 0}}, true},
+      {"fld-m32", nullptr, ThroughputFldM32, 1, nullptr, 0, false, "", LoadThroughput, LoadStoreOperands},
+      {"fld-m64", nullptr, ThroughputFldM64, 1, nullptr, 0, false, "", LoadThroughput, LoadStoreOperands},
+      {"fld-m80", nullptr, ThroughputFldM80, 1, nullptr, 0, false, "", LoadThroughput, LoadStoreOperands},
+      {"fild-m16", nullptr, ThroughputFildM16, 1, nullptr, 0, false, "", LoadThroughput, LoadStoreOperands},
+      {"fild-m32", nullptr, ThroughputFildM32, 1, nullptr, 0, false, "", LoadThroughput, LoadStoreOperands},
+      {"fild-m64", nullptr, ThroughputFildM64, 1, nullptr, 0, false, "", LoadThroughput, LoadStoreOperands},
+      {"fst-m32", nullptr, ThroughputFstM32, 1, nullptr, 0, false, "", StoreThroughput, LoadStoreOperands},
+      {"fst-m64", nullptr, ThroughputFstM64, 1, nullptr, 0, false, "", StoreThroughput, LoadStoreOperands},
+      {"fstp-m32", nullptr, ThroughputFstpM32, 1, nullptr, 0, false, "", PopStoreThroughput, LoadStoreOperands},
+      {"fstp-m64", nullptr, ThroughputFstpM64, 1, nullptr, 0, false, "", PopStoreThroughput, LoadStoreOperands},
+      {"fstp-m80", nullptr, ThroughputFstpM80, 1, nullptr, 0, false, "", PopStoreThroughput, LoadStoreOperands},
+      {"fist-m16", nullptr, ThroughputFistM16, 1, nullptr, 0, false, "", StoreThroughput, LoadStoreOperands},
+      {"fist-m32", nullptr, ThroughputFistM32, 1, nullptr, 0, false, "", StoreThroughput, LoadStoreOperands},
+      {"fistp-m16", nullptr, ThroughputFistpM16, 1, nullptr, 0, false, "", PopStoreThroughput, LoadStoreOperands},
+      {"fistp-m32", nullptr, ThroughputFistpM32, 1, nullptr, 0, false, "", PopStoreThroughput, LoadStoreOperands},
+      {"fistp-m64", nullptr, ThroughputFistpM64, 1, nullptr, 0, false, "", PopStoreThroughput, LoadStoreOperands},
+      {"fisttp-m16", nullptr, ThroughputFisttpM16, 1, nullptr, 0, false, "", PopStoreThroughput, LoadStoreOperands, true},
+      {"fisttp-m32", nullptr, ThroughputFisttpM32, 1, nullptr, 0, false, "", PopStoreThroughput, LoadStoreOperands, true},
+      {"fisttp-m64", nullptr, ThroughputFisttpM64, 1, nullptr, 0, false, "", PopStoreThroughput, LoadStoreOperands, true},
+      {"fld1", nullptr, ThroughputFld1, 1, nullptr, 0, false, "", ConstantThroughput, LoadStoreOperands},
+      {"fldz", nullptr, ThroughputFldz, 1, nullptr, 0, false, "", ConstantThroughput, LoadStoreOperands},
+      {"fldpi", nullptr, ThroughputFldpi, 1, nullptr, 0, false, "", ConstantThroughput, LoadStoreOperands},
+      {"fldl2t", nullptr, ThroughputFldl2t, 1, nullptr, 0, false, "", ConstantThroughput, LoadStoreOperands},
+      {"fldl2e", nullptr, ThroughputFldl2e, 1, nullptr, 0, false, "", ConstantThroughput, LoadStoreOperands},
+      {"fldlg2", nullptr, ThroughputFldlg2, 1, nullptr, 0, false, "", ConstantThroughput, LoadStoreOperands},
+      {"fldln2", nullptr, ThroughputFldln2, 1, nullptr, 0, false, "", ConstantThroughput, LoadStoreOperands},
   };
   // clang-format on
   return Table;
+}
+
+bool ChainRunsHere(const ChainInstruction& Instruction) {
+  static const bool Sse3 = Cpuid(0).Eax >= 1 && (Cpuid(1).Ecx & 1) != 0;
+  return !Instruction.NeedsSse3 || Sse3;
 }
 
 uint16_t ChainControlWordFor(int Precision) {
@@ -366,6 +450,8 @@ void PrepareChain(ChainBlock& Block, const ChainOperand& Operand, uint16_t Contr
   int16_t Short = static_cast<int16_t>(Integer);
   memcpy(Block.Bytes + ChainConstant1M32Int, &Integer, 4);
   memcpy(Block.Bytes + ChainConstant1M16Int, &Short, 2);
+  int64_t Long = Integer;
+  memcpy(Block.Bytes + ChainConstant1M64Int, &Long, 8);
   memcpy(Block.Bytes + ChainControlWord, &ControlWord, 2);
 }
 

@@ -18,7 +18,7 @@ struct alignas(64) ChainBlock {
 };
 constexpr int ChainStart = 0, ChainConstant1 = 16, ChainConstant2 = 32, ChainControlWord = 68,
               ChainResult = 80, ChainMemory = 96, ChainConstant1M64 = 112, ChainConstant1M32 = 120,
-              ChainConstant1M32Int = 124, ChainConstant1M16Int = 128;
+              ChainConstant1M32Int = 124, ChainConstant1M16Int = 128, ChainConstant1M64Int = 136;
 
 using ChainRoutine = void (*)(unsigned char* Block, uint32_t Passes);
 
@@ -52,7 +52,8 @@ struct ChainOperand {
 struct ChainInstruction {
   const char* Name;  // lower-case mnemonic, or the round trip's pair
   // Throughput null: the instruction carries no value through a chain, its
-  // one figure is shown as latency.
+  // one figure is shown as latency. Latency null: a load, store or constant
+  // measured by throughput alone (a load's latency is its round trip's).
   ChainRoutine Latency, Throughput;
   // Instructions measured per throughput link.
   int ThroughputPerLink;
@@ -65,11 +66,16 @@ struct ChainInstruction {
   const char* LatencyMethod;
   const char* ThroughputMethod;
   std::vector<ChainOperand> Operands;
+  // FISTTP: measured only where CPUID shows SSE3.
+  bool NeedsSse3 = false;
 };
 
 // All instructions, in the table's order; FADD and FMUL first, whose
 // latencies the closings need.
 const std::vector<ChainInstruction>& ChainInstructions();
+
+// Whether this processor runs the instruction's chains.
+bool ChainRunsHere(const ChainInstruction& Instruction);
 
 // Precision control: 24, 53 or 64 bits; the word the chains run under
 // (every exception masked).

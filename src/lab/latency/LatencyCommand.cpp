@@ -226,13 +226,17 @@ int RunLatencyCommand(const LabOptions& Options) {
   for (const ChainInstruction& Instruction : ChainInstructions())
     for (int Precision : {24, 53, 64}) {
       if (!Instruction.PrecisionAxis && Precision != 64) continue;
+      if (!ChainRunsHere(Instruction)) continue;
       for (const ChainOperand& Operand : Instruction.Operands) {
         std::string Tail =
             std::string(Instruction.Name) + "/pc" + std::to_string(Precision) + "/" + Operand.Name;
         Items.push_back(
             {&Instruction, &Operand, Precision, {"latency/" + Tail}, {"throughput/" + Tail}});
-        if (!Operand.OnRequest) Listed.push_back("latency/" + Tail);
-        Names.insert(Names.end(), {Tail, "latency/" + Tail});
+        Names.push_back(Tail);
+        if (LatencyRoutine(Instruction, Operand)) {
+          if (!Operand.OnRequest) Listed.push_back("latency/" + Tail);
+          Names.push_back("latency/" + Tail);
+        }
         if (ThroughputRoutine(Instruction, Operand)) {
           Listed.push_back("throughput/" + Tail);
           Names.push_back("throughput/" + Tail);
@@ -252,7 +256,8 @@ int RunLatencyCommand(const LabOptions& Options) {
     bool Requested = !Next.Operand->OnRequest || Filter.Text.find(Kind) != std::string::npos;
     bool Row = Requested && Selects(Filter, Tail);
     // Its latency is the instruction's other operand's: only the throughput.
-    Next.Latency.Wanted = !Next.Operand->OnRequest && (Row || Selects(Filter, Next.Latency.Name));
+    Next.Latency.Wanted = !Next.Operand->OnRequest && (Row || Selects(Filter, Next.Latency.Name)) &&
+                          LatencyRoutine(*Next.Instruction, *Next.Operand);
     Next.Throughput.Wanted = (Row || (Requested && Selects(Filter, Next.Throughput.Name))) &&
                              ThroughputRoutine(*Next.Instruction, *Next.Operand);
     if (Next.Latency.Wanted || Next.Throughput.Wanted) Items.push_back(Next);
