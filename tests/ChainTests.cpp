@@ -40,7 +40,7 @@ bool Form(const std::string& Name, long double C1, std::string* Operation, long 
   auto Found = Operations.find(Stem.substr(From, Stem.size() - From - (Pops ? 1 : 0)));
   if (Found == Operations.end()) return false;
   *Operation = Found->second;
-  if (Pops)
+  if (Pops || Width == "sti")
     *Operand = C1;  // from a register
   else if (Width == "m16" && Integer)
     *Operand = static_cast<int16_t>(C1);
@@ -186,14 +186,16 @@ void CheckThroughput(const ChainInstruction& Instruction, const ChainOperand& Op
       std::string(Instruction.Name) + "/pc" + std::to_string(Precision) + "/" + Operand.Name;
   uint16_t Word = ChainControlWordFor(Precision);
   bool Accumulators = ThroughputPerLink(Instruction, Operand) > 1;
-  // The register and P forms' accumulators take constant 1 from m64 (the
-  // P form reads it unchanged from its register); a memory form rounds it
-  // as it reads it, once.
-  std::string Operation;
+  // The register and P forms' accumulators take constant 1 from m64; a
+  // memory form rounds it as it reads it, once; the ST(i) form's take it
+  // from ST(0) as it is.
+  std::string Name = Instruction.Name, Operation;
   long double Other;
+  bool Memory =
+      Form(Name, Operand.Constant1, &Operation, &Other) && Name.find("-m") != std::string::npos;
+  bool Under = Name.size() > 4 && Name.compare(Name.size() - 4, 4, "-sti") == 0;
   ChainOperand Rounded = Operand;
-  if (!Form(Instruction.Name, Operand.Constant1, &Operation, &Other) || Other == Operand.Constant1)
-    Rounded.Constant1 = static_cast<double>(Operand.Constant1);
+  if (!Memory && !Under) Rounded.Constant1 = static_cast<double>(Operand.Constant1);
   SetControlWord(Word);
   volatile long double Model = Operand.Start;
   for (uint32_t Step = 0; Step < Passes * ChainLinks && Accumulators; Step++)

@@ -346,7 +346,7 @@ def chain_table():
     for name, store, load, width in re.findall(r"^ROUND_TRIP\((\w+), (\w+), (\w+), (\w+)\)", source, re.M):
         macros[name] = ["%s %s ptr [BASE + 96]" % (store, width), "%s %s ptr [BASE + 96]" % (load, width)]
     chains = {}
-    for name, link in re.findall(r'^CHAIN (\w+), SETUP\d, "?([^"\n]*?)"?, FINISH\d$', source, re.M):
+    for name, link in re.findall(r'^CHAIN (\w+), SETUP\w+, "?([^"\n]*?)"?, FINISH\w+$', source, re.M):
         steps = []
         for step in link.split(";"):
             steps += macros.get(step.strip(), [step.strip()])
@@ -402,7 +402,8 @@ NAMED = {"FsqrtDenormal": "fsqrt", "FdivrDenormal": "fdivr", "FstpFldM32": "fld 
          "FisttpFildM32": "fild m", "FisttpFildM64": "fild m"}
 # Chains that carry no value through the named instruction: repeated, their
 # cost per instruction is their figure (and they have no throughput form).
-NO_VALUE = {"Fxch", "Fldcw", "Fnstsw"}
+NO_VALUE = {"Fxch", "Fldcw", "Fnstsw", "Ftst", "Fxam", "Fcomi", "Fucomi", "FcomFnstswSahf", "Fincstp", "Fdecstp",
+            "Ffree", "Fnclex", "Fwait", "Fninit", "FnstenvFldenv", "FnsaveFrstor", "FxsaveFxrstor"}
 # A unit of latency L and throughput 1/T needs L x T streams; 8 covers every
 # current design's FADD and FMUL (7 x 1 on AMD's). The chains with fewer,
 # measured only on request, show that more would not change the figure.
@@ -418,7 +419,7 @@ STORES = {"fst", "fstp", "fist", "fistp", "fisttp"}
 ARITHMETIC = {"fadd", "fsub", "fsubr", "fmul", "fdiv", "fdivr",
               "fiadd", "fisub", "fisubr", "fimul", "fidiv", "fidivr"}
 # The P forms' throughput: seven accumulators, the eighth register takes
-# the operand each pops.
+# the operand each pops; the ST(i) forms': seven under the constant.
 POP_STREAMS = 7
 
 
@@ -487,6 +488,9 @@ def flow(links, named):
             elif mnemonic in INTO_ST1 | WITH_ST1:
                 reads = stack[0] | stack[1]
                 result = reads
+            elif mnemonic.startswith("fcmov"):
+                reads = stack[0] | stack[places[1]]
+                result = reads
             elif mnemonic.rstrip("p") in ARITHMETIC:
                 if len(parts) == 2:
                     reads = value(parts[0], places[0]) | value(parts[1], places[1])
@@ -527,7 +531,9 @@ def flow(links, named):
                 stack[0], stack[other] = stack[other], stack[0]
             elif mnemonic == "mov" and "[" in parts[1]:
                 registers[general(parts[0])] = value(parts[1], None)
-            elif mnemonic in ("fldcw", "fnstsw"):
+            elif mnemonic.startswith("fcmov"):
+                stack[0] = result
+            elif mnemonic in ("fldcw", "fnstsw", "test"):
                 pass
             else:
                 raise ValueError("no model of %s %s" % (mnemonic, operands))
@@ -548,8 +554,11 @@ def check_dataflow(binary):
             continue
         # A memory form (FaddM32, FiaddM16) is named for its mnemonic on a
         # memory operand.
+        # (FaddSti: the ST(i),ST(0) form) on a memory operand or a register.
         form = re.match(r"^(\w+?)M(16|32|64|80)$", stem)
-        named = NAMED.get(stem, form.group(1).lower() + " m" if form else stem.lower())
+        into = re.match(r"^(\w+?)Sti$", stem)
+        named = NAMED.get(stem, form.group(1).lower() + " m" if form else
+                          into.group(1).lower() if into else stem.lower())
         shown = named.split()[0].upper()
         body = timed_body(binary, name)
         if body is None or len(body) % 8:
@@ -583,7 +592,7 @@ def check_dataflow(binary):
             sources = [f[0] for f in fed if f]
             streams = len(fed) if len(set(sources)) == len(sources) else len(set(sources))
             pop = named.endswith("p") and named.rstrip("p") in ARITHMETIC
-            wanted = FEWER_STREAMS.get(name, POP_STREAMS if pop else STREAMS)
+            wanted = FEWER_STREAMS.get(name, POP_STREAMS if pop or into else STREAMS)
             if sources and streams != wanted:
                 messages.append("chain %s: %d independent streams of %s, not %d" % (name, streams, shown, wanted))
     return messages

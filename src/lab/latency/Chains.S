@@ -5,7 +5,7 @@
 // value, constants 1 to 3 (m80 at 0, 16, 32, 48), passes (m32 at 64),
 // control word (m16 at 68), result (m80 at 80), memory operand (96),
 // constant 1 rounded to m64 (112), to m32 (120), to m32int (124), to
-// m16int (128) and to m64int (136).
+// m16int (128) and to m64int (136), saved states (144 to 832).
 //
 // Latency chains feed each result into the next link. Throughput chains run
 // independent work: eight accumulators, the whole stack, or a fresh copy of
@@ -304,6 +304,36 @@ CHAIN LatencyFdivrp, SETUP4, "fld st(1); fdivrp st(1), st(0)", FINISH4
 CHAIN ThroughputFdivrp, SETUP7, "FDIVRP_M64; fxch st(1); FDIVRP_M64; fxch st(2); FDIVRP_M64; fxch st(3); FDIVRP_M64; fxch st(4); FDIVRP_M64; fxch st(5); FDIVRP_M64; fxch st(6); FDIVRP_M64", FINISH7
 CHAIN LatencyFsubr, SETUP4, "fsubr st(0), st(1)", FINISH4
 
+// The ST(i),ST(0) forms, destination ST(i): on the chain, the value
+// brought to ST(1) by FXCH (renamed, no latency) under the constant and
+// back; the throughput on seven accumulators in ST(1) to ST(7) under the
+// constant in ST(0), no FXCH.
+.macro SETUP7UNDER
+  .rept 7
+  fld tbyte ptr [BASE]
+  .endr
+  fld tbyte ptr [BASE + 16]
+.endm
+.macro FINISH7UNDER
+  fstp st(0)
+  fstp tbyte ptr [BASE + 80]
+  .rept 6
+  fstp st(0)
+  .endr
+.endm
+CHAIN LatencyFaddSti, SETUP4, "fxch st(1); fadd st(1), st(0); fxch st(1)", FINISH4
+CHAIN ThroughputFaddSti, SETUP7UNDER, "fadd st(1), st(0); fadd st(2), st(0); fadd st(3), st(0); fadd st(4), st(0); fadd st(5), st(0); fadd st(6), st(0); fadd st(7), st(0)", FINISH7UNDER
+CHAIN LatencyFsubSti, SETUP4, "fxch st(1); fsub st(1), st(0); fxch st(1)", FINISH4
+CHAIN ThroughputFsubSti, SETUP7UNDER, "fsub st(1), st(0); fsub st(2), st(0); fsub st(3), st(0); fsub st(4), st(0); fsub st(5), st(0); fsub st(6), st(0); fsub st(7), st(0)", FINISH7UNDER
+CHAIN LatencyFsubrSti, SETUP4, "fxch st(1); fsubr st(1), st(0); fxch st(1)", FINISH4
+CHAIN ThroughputFsubrSti, SETUP7UNDER, "fsubr st(1), st(0); fsubr st(2), st(0); fsubr st(3), st(0); fsubr st(4), st(0); fsubr st(5), st(0); fsubr st(6), st(0); fsubr st(7), st(0)", FINISH7UNDER
+CHAIN LatencyFmulSti, SETUP4, "fxch st(1); fmul st(1), st(0); fxch st(1)", FINISH4
+CHAIN ThroughputFmulSti, SETUP7UNDER, "fmul st(1), st(0); fmul st(2), st(0); fmul st(3), st(0); fmul st(4), st(0); fmul st(5), st(0); fmul st(6), st(0); fmul st(7), st(0)", FINISH7UNDER
+CHAIN LatencyFdivSti, SETUP4, "fxch st(1); fdiv st(1), st(0); fxch st(1)", FINISH4
+CHAIN ThroughputFdivSti, SETUP7UNDER, "fdiv st(1), st(0); fdiv st(2), st(0); fdiv st(3), st(0); fdiv st(4), st(0); fdiv st(5), st(0); fdiv st(6), st(0); fdiv st(7), st(0)", FINISH7UNDER
+CHAIN LatencyFdivrSti, SETUP4, "fxch st(1); fdivr st(1), st(0); fxch st(1)", FINISH4
+CHAIN ThroughputFdivrSti, SETUP7UNDER, "fdivr st(1), st(0); fdivr st(2), st(0); fdivr st(3), st(0); fdivr st(4), st(0); fdivr st(5), st(0); fdivr st(6), st(0); fdivr st(7), st(0)", FINISH7UNDER
+
 // Transcendental: the result is turned back into the argument (constant 1)
 // by FSUB ST,ST and FADD, whose latency is subtracted.
 CHAIN LatencyFsin, SETUP4, "fsin; fsub st(0), st(0); fadd st(0), st(1)", FINISH4
@@ -481,5 +511,55 @@ CHAIN ThroughputFldl2t, SETUP4, "fldl2t; fstp st(0)", FINISH4
 CHAIN ThroughputFldl2e, SETUP4, "fldl2e; fstp st(0)", FINISH4
 CHAIN ThroughputFldlg2, SETUP4, "fldlg2; fstp st(0)", FINISH4
 CHAIN ThroughputFldln2, SETUP4, "fldln2; fstp st(0)", FINISH4
+
+// Instructions that carry no value through a chain: repeated, each shows
+// its cost per instruction. The comparisons' flags and the status word go
+// nowhere; FINCSTP and FDECSTP turn the stack a whole round a pass.
+CHAIN LatencyFtst, SETUP4, "ftst", FINISH4
+CHAIN LatencyFxam, SETUP4, "fxam", FINISH4
+CHAIN LatencyFcomi, SETUP4, "fcomi st(0), st(1)", FINISH4
+CHAIN LatencyFucomi, SETUP4, "fucomi st(0), st(1)", FINISH4
+CHAIN LatencyFcomFnstswSahf, SETUP4, "fcom st(1); fnstsw ax; sahf", FINISH4
+CHAIN LatencyFincstp, SETUP4, "fincstp", FINISH4
+CHAIN LatencyFdecstp, SETUP4, "fdecstp", FINISH4
+CHAIN LatencyFfree, SETUP4, "ffree st(7)", FINISH4
+CHAIN LatencyFnclex, SETUP4, "fnclex", FINISH4
+CHAIN LatencyFwait, SETUP4, "fwait", FINISH4
+// FNINIT empties the stack and resets the control word: the chain starts
+// empty and, after the timed loop, takes the chain's word back and stores
+// the start.
+.macro SETUP0
+.endm
+.macro FINISH0
+  fldcw word ptr [BASE + 68]
+  fld tbyte ptr [BASE]
+  fstp tbyte ptr [BASE + 80]
+.endm
+CHAIN LatencyFninit, SETUP0, "fninit", FINISH0
+// The state saved and loaded back: the environment (28 bytes at 144), the
+// whole x87 state (108 bytes at 192), the x87 and SSE state (512 bytes at
+// 320, 16-byte aligned). The stack's values go through memory and back.
+.macro FNSTENV_FLDENV
+  fnstenv [BASE + 144]
+  fldenv [BASE + 144]
+.endm
+.macro FNSAVE_FRSTOR
+  fnsave [BASE + 192]
+  frstor [BASE + 192]
+.endm
+.macro FXSAVE_FXRSTOR
+  fxsave [BASE + 320]
+  fxrstor [BASE + 320]
+.endm
+CHAIN LatencyFnstenvFldenv, SETUP4, FNSTENV_FLDENV, FINISH4
+CHAIN LatencyFnsaveFrstor, SETUP4, FNSAVE_FRSTOR, FINISH4
+CHAIN LatencyFxsaveFxrstor, SETUP4, FXSAVE_FXRSTOR, FINISH4
+// FCMOVcc: the flags set by TEST of the pass count (never zero in the
+// loop), so that FCMOVE never moves and FCMOVNE always does; either way
+// the move waits for ST(0). FCMOVNE moves constant 1, equal to the start.
+CHAIN LatencyFcmove, SETUP4, "test ecx, ecx; fcmove st(0), st(1)", FINISH4
+CHAIN LatencyFcmovne, SETUP4, "test ecx, ecx; fcmovne st(0), st(1)", FINISH4
+// Its throughput on a copy, whichever way the loop's flags send it.
+CHAIN ThroughputFcmove, SETUP4, "fld st(0); fcmove st(0), st(2); fstp st(0)", FINISH4
 
 NO_EXECUTABLE_STACK

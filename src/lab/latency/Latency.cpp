@@ -63,11 +63,35 @@ X87LAB_CHAINS(Fmulp)
 X87LAB_CHAINS(Fdivp)
 X87LAB_CHAINS(Fdivrp)
 X87LAB_CHAINS(Fsubr)
+X87LAB_CHAINS(Fcmove)
 X87LAB_CHAINS(FistpFildM16)
 X87LAB_CHAINS(FisttpFildM16)
 X87LAB_CHAINS(FisttpFildM32)
 X87LAB_CHAINS(FisttpFildM64)
+X87LAB_CHAINS(FaddSti)
+X87LAB_CHAINS(FsubSti)
+X87LAB_CHAINS(FsubrSti)
+X87LAB_CHAINS(FmulSti)
+X87LAB_CHAINS(FdivSti)
+X87LAB_CHAINS(FdivrSti)
 #undef X87LAB_CHAINS
+// Repeated, with no value through them.
+extern "C" void LatencyFtst(unsigned char* Block, uint32_t Passes);
+extern "C" void LatencyFxam(unsigned char* Block, uint32_t Passes);
+extern "C" void LatencyFcomi(unsigned char* Block, uint32_t Passes);
+extern "C" void LatencyFucomi(unsigned char* Block, uint32_t Passes);
+extern "C" void LatencyFcomFnstswSahf(unsigned char* Block, uint32_t Passes);
+extern "C" void LatencyFincstp(unsigned char* Block, uint32_t Passes);
+extern "C" void LatencyFdecstp(unsigned char* Block, uint32_t Passes);
+extern "C" void LatencyFfree(unsigned char* Block, uint32_t Passes);
+extern "C" void LatencyFnclex(unsigned char* Block, uint32_t Passes);
+extern "C" void LatencyFwait(unsigned char* Block, uint32_t Passes);
+extern "C" void LatencyFninit(unsigned char* Block, uint32_t Passes);
+extern "C" void LatencyFnstenvFldenv(unsigned char* Block, uint32_t Passes);
+extern "C" void LatencyFnsaveFrstor(unsigned char* Block, uint32_t Passes);
+extern "C" void LatencyFxsaveFxrstor(unsigned char* Block, uint32_t Passes);
+extern "C" void LatencyFcmovne(unsigned char* Block, uint32_t Passes);
+
 // Loads, stores and constants: throughput alone.
 extern "C" void ThroughputFldM32(unsigned char* Block, uint32_t Passes);
 extern "C" void ThroughputFldM64(unsigned char* Block, uint32_t Passes);
@@ -204,6 +228,12 @@ const char* const PopThroughput =
     "seven independent accumulators (the eighth register takes the operand each P form pops), "
     "each brought to ST(0) in turn by FXCH, constant 1 loaded from memory (m64) before each; "
     "nothing subtracted";
+const char* const UnderLatency =
+    "dependent chain through ST(1), the destination: the value brought there by FXCH (renamed, "
+    "no latency) under constant 1 and back; nothing subtracted";
+const char* const UnderThroughput =
+    "seven independent accumulators in ST(1) to ST(7), each the destination in turn, constant 1 "
+    "in ST(0)";
 const std::vector<ChainOperand> AddOperands = {{"normal", 1.0L, 0.1L, 0}};
 const std::vector<ChainOperand> SubtractOperands = {{"normal", 1e6L, 0.1L, 0}};
 const std::vector<ChainOperand> ReversedSubtractOperands = {{"normal", 1.0L, 0.1L, 0}};
@@ -375,13 +405,13 @@ const std::vector<ChainInstruction>& ChainInstructions() {
        {{"normal", 1234.0L, 0, 0}}},
       {"fisttp-fild-m16", LatencyFisttpFildM16, ThroughputFisttpFildM16,
        1, nullptr, 0, false, RoundTrip, CopyThroughput,
-       {{"normal", 1234.0L, 0, 0}}, true},
+       {{"normal", 1234.0L, 0, 0}}, "sse3"},
       {"fisttp-fild-m32", LatencyFisttpFildM32, ThroughputFisttpFildM32,
        1, nullptr, 0, false, RoundTrip, CopyThroughput,
-       {{"normal", 12345.0L, 0, 0}}, true},
+       {{"normal", 12345.0L, 0, 0}}, "sse3"},
       {"fisttp-fild-m64", LatencyFisttpFildM64, ThroughputFisttpFildM64,
        1, nullptr, 0, false, RoundTrip, CopyThroughput,
-       {{"normal", 1e15L, 0, 0}}, true},
+       {{"normal", 1e15L, 0, 0}}, "sse3"},
       {"fld-m32", nullptr, ThroughputFldM32, 1, nullptr, 0, false, "", LoadThroughput, LoadStoreOperands},
       {"fld-m64", nullptr, ThroughputFldM64, 1, nullptr, 0, false, "", LoadThroughput, LoadStoreOperands},
       {"fld-m80", nullptr, ThroughputFldM80, 1, nullptr, 0, false, "", LoadThroughput, LoadStoreOperands},
@@ -398,9 +428,9 @@ const std::vector<ChainInstruction>& ChainInstructions() {
       {"fistp-m16", nullptr, ThroughputFistpM16, 1, nullptr, 0, false, "", PopStoreThroughput, LoadStoreOperands},
       {"fistp-m32", nullptr, ThroughputFistpM32, 1, nullptr, 0, false, "", PopStoreThroughput, LoadStoreOperands},
       {"fistp-m64", nullptr, ThroughputFistpM64, 1, nullptr, 0, false, "", PopStoreThroughput, LoadStoreOperands},
-      {"fisttp-m16", nullptr, ThroughputFisttpM16, 1, nullptr, 0, false, "", PopStoreThroughput, LoadStoreOperands, true},
-      {"fisttp-m32", nullptr, ThroughputFisttpM32, 1, nullptr, 0, false, "", PopStoreThroughput, LoadStoreOperands, true},
-      {"fisttp-m64", nullptr, ThroughputFisttpM64, 1, nullptr, 0, false, "", PopStoreThroughput, LoadStoreOperands, true},
+      {"fisttp-m16", nullptr, ThroughputFisttpM16, 1, nullptr, 0, false, "", PopStoreThroughput, LoadStoreOperands, "sse3"},
+      {"fisttp-m32", nullptr, ThroughputFisttpM32, 1, nullptr, 0, false, "", PopStoreThroughput, LoadStoreOperands, "sse3"},
+      {"fisttp-m64", nullptr, ThroughputFisttpM64, 1, nullptr, 0, false, "", PopStoreThroughput, LoadStoreOperands, "sse3"},
       {"fld1", nullptr, ThroughputFld1, 1, nullptr, 0, false, "", ConstantThroughput, LoadStoreOperands},
       {"fldz", nullptr, ThroughputFldz, 1, nullptr, 0, false, "", ConstantThroughput, LoadStoreOperands},
       {"fldpi", nullptr, ThroughputFldpi, 1, nullptr, 0, false, "", ConstantThroughput, LoadStoreOperands},
@@ -408,14 +438,64 @@ const std::vector<ChainInstruction>& ChainInstructions() {
       {"fldl2e", nullptr, ThroughputFldl2e, 1, nullptr, 0, false, "", ConstantThroughput, LoadStoreOperands},
       {"fldlg2", nullptr, ThroughputFldlg2, 1, nullptr, 0, false, "", ConstantThroughput, LoadStoreOperands},
       {"fldln2", nullptr, ThroughputFldln2, 1, nullptr, 0, false, "", ConstantThroughput, LoadStoreOperands},
+      {"ftst", LatencyFtst, nullptr, 1, nullptr, 0, false, "FTST repeated", "", {{"normal", 1.5L, 0, 0}}},
+      {"fxam", LatencyFxam, nullptr, 1, nullptr, 0, false, "FXAM repeated", "", {{"normal", 1.5L, 0, 0}}},
+      {"fcomi", LatencyFcomi, nullptr, 1, nullptr, 0, false, "FCOMI ST(0),ST(1) repeated", "", {{"normal", 1.5L, 0, 0}}, "cmov"},
+      {"fucomi", LatencyFucomi, nullptr, 1, nullptr, 0, false, "FUCOMI ST(0),ST(1) repeated", "", {{"normal", 1.5L, 0, 0}}, "cmov"},
+      {"fcom-fnstsw-sahf", LatencyFcomFnstswSahf, nullptr, 1, nullptr, 0, false, "FCOM ST(1), FNSTSW AX and SAHF repeated (the flags as FCOMI sets them)", "", {{"normal", 1.5L, 0, 0}}, "lahf"},
+      {"fincstp", LatencyFincstp, nullptr, 1, nullptr, 0, false, "FINCSTP repeated", "", {{"normal", 1.5L, 0, 0}}},
+      {"fdecstp", LatencyFdecstp, nullptr, 1, nullptr, 0, false, "FDECSTP repeated", "", {{"normal", 1.5L, 0, 0}}},
+      {"ffree", LatencyFfree, nullptr, 1, nullptr, 0, false, "FFREE ST(7) (an empty register) repeated", "", {{"normal", 1.5L, 0, 0}}},
+      {"fnclex", LatencyFnclex, nullptr, 1, nullptr, 0, false, "FNCLEX repeated", "", {{"normal", 1.5L, 0, 0}}},
+      {"fwait", LatencyFwait, nullptr, 1, nullptr, 0, false, "FWAIT repeated, no exception pending", "", {{"normal", 1.5L, 0, 0}}},
+      {"fninit", LatencyFninit, nullptr, 1, nullptr, 0, false, "FNINIT repeated, on an empty stack", "", {{"normal", 1.5L, 0, 0}}},
+      {"fnstenv-fldenv", LatencyFnstenvFldenv, nullptr, 1, nullptr, 0, false, "FNSTENV and FLDENV of the environment it stored, repeated", "", {{"normal", 1.5L, 0, 0}}},
+      {"fnsave-frstor", LatencyFnsaveFrstor, nullptr, 1, nullptr, 0, false, "FNSAVE and FRSTOR of the state it saved (four registers in use), repeated", "", {{"normal", 1.5L, 0, 0}}},
+      {"fxsave-fxrstor", LatencyFxsaveFxrstor, nullptr, 1, nullptr, 0, false, "FXSAVE and FXRSTOR of the state it saved (four registers in use), repeated", "", {{"normal", 1.5L, 0, 0}}, "fxsr"},
+      {"fcmove", LatencyFcmove, ThroughputFcmove, 1, nullptr, 0, false,
+       "dependent chain through ST(0), flags set by TEST so that it never moves", CopyThroughput,
+       {{"normal", 1.5L, 1.5L, 0}}, "cmov"},
+      {"fcmovne", LatencyFcmovne, nullptr, 1, nullptr, 0, false,
+       "dependent chain through ST(0), flags set by TEST so that it always moves (constant 1, "
+       "equal to the value)", "",
+       {{"normal", 1.5L, 1.5L, 0}}, "cmov"},
+      {"fadd-sti", LatencyFaddSti, ThroughputFaddSti, 7, nullptr, 0, false, UnderLatency, UnderThroughput, AddOperands},
+      {"fsub-sti", LatencyFsubSti, ThroughputFsubSti, 7, nullptr, 0, false, UnderLatency, UnderThroughput, SubtractOperands},
+      {"fsubr-sti", LatencyFsubrSti, ThroughputFsubrSti, 7, nullptr, 0, false, UnderLatency, UnderThroughput, ReversedSubtractOperands},
+      {"fmul-sti", LatencyFmulSti, ThroughputFmulSti, 7, nullptr, 0, false, UnderLatency, UnderThroughput, MultiplyOperands},
+      {"fdiv-sti", LatencyFdivSti, ThroughputFdivSti, 7, nullptr, 0, false, UnderLatency, UnderThroughput, DivideOperands},
+      {"fdivr-sti", LatencyFdivrSti, ThroughputFdivrSti, 7, nullptr, 0, false, UnderLatency, UnderThroughput, ReversedDivideOperands},
   };
   // clang-format on
   return Table;
 }
 
+// Each feature: its CPUID leaf, register (ECX or EDX) and bit.
+struct CpuidFeature {
+  const char* Name;
+  uint32_t Leaf;
+  bool Edx;
+  int Bit;
+};
+const CpuidFeature Features[] = {{"sse3", 1, false, 0},
+                                 {"cmov", 1, true, 15},
+                                 {"fxsr", 1, true, 24},
+                                 {"lahf", 0x80000001, false, 0}};
+
 bool ChainRunsHere(const ChainInstruction& Instruction) {
-  static const bool Sse3 = Cpuid(0).Eax >= 1 && (Cpuid(1).Ecx & 1) != 0;
-  return !Instruction.NeedsSse3 || Sse3;
+  if (!Instruction.Needs) return true;
+#if !defined(__x86_64__)
+  // Only in 64-bit mode may SAHF be missing.
+  if (strcmp(Instruction.Needs, "lahf") == 0) return true;
+#endif
+  for (const CpuidFeature& Feature : Features) {
+    if (strcmp(Feature.Name, Instruction.Needs) != 0) continue;
+    uint32_t Highest = Cpuid(Feature.Leaf & 0x80000000).Eax;
+    if (Highest < Feature.Leaf) return false;
+    CpuidResult Found = Cpuid(Feature.Leaf);
+    return ((Feature.Edx ? Found.Edx : Found.Ecx) >> Feature.Bit & 1) != 0;
+  }
+  return false;
 }
 
 uint16_t ChainControlWordFor(int Precision) {

@@ -14,7 +14,7 @@ constexpr int ChainLinks = 8;
 
 // The data block a chain reads and writes; offsets as the chains use them.
 struct alignas(64) ChainBlock {
-  unsigned char Bytes[192];
+  unsigned char Bytes[832];
 };
 constexpr int ChainStart = 0, ChainConstant1 = 16, ChainConstant2 = 32, ChainControlWord = 68,
               ChainResult = 80, ChainMemory = 96, ChainConstant1M64 = 112, ChainConstant1M32 = 120,
@@ -66,8 +66,9 @@ struct ChainInstruction {
   const char* LatencyMethod;
   const char* ThroughputMethod;
   std::vector<ChainOperand> Operands;
-  // FISTTP: measured only where CPUID shows SSE3.
-  bool NeedsSse3 = false;
+  // A feature CPUID must show for the chains to run ("sse3", "cmov",
+  // "fxsr", "lahf"); null for none.
+  const char* Needs = nullptr;
 };
 
 // All instructions, in the table's order; FADD and FMUL first, whose
