@@ -86,6 +86,7 @@ long double Link(const std::string& Name, long double Value, const ChainOperand&
   if (Name == "fstp-fld-m64") return static_cast<double>(Value);
   if (Name == "fistp-fild-m32") return static_cast<int32_t>(std::nearbyint(Value));
   if (Name == "fistp-fild-m64") return static_cast<int64_t>(std::nearbyint(Value));
+  if (Name == "fbstp-fbld") return std::nearbyint(Value);
   if (Name == "fistp-fild-m16") return static_cast<int16_t>(std::nearbyint(Value));
   if (Name == "fisttp-fild-m16") return static_cast<int16_t>(std::trunc(Value));
   if (Name == "fisttp-fild-m32") return static_cast<int32_t>(std::trunc(Value));
@@ -242,6 +243,7 @@ TEST(Chains, InstructionsTheTableHidesShowOnOtherOperands) {
       {"fistp-fild-m32", {"half", 12345.5L, 0, 0}},
       {"fistp-fild-m64", {"half", 1e15L + 0.5L, 0, 0}},
       {"fistp-fild-m16", {"half", 1234.5L, 0, 0}},
+      {"fbstp-fbld", {"half", 123456789.5L, 0, 0}},
       // Rounded, 1235.5 would be 1236: truncated, 1235.
       {"fisttp-fild-m16", {"half", 1235.5L, 0, 0}},
       {"fisttp-fild-m32", {"half", 12345.5L, 0, 0}},

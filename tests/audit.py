@@ -399,7 +399,7 @@ def check_chains(binary):
 NAMED = {"FsqrtDenormal": "fsqrt", "FdivrDenormal": "fdivr", "FstpFldM32": "fld m", "FstpFldM64": "fld m", "FstpFldM80": "fld m",
          "FistpFildM32": "fild m", "FistpFildM64": "fild m", "FaddStreams6": "fadd", "FaddStreams7": "fadd",
          "FmulStreams6": "fmul", "FmulStreams7": "fmul", "FistpFildM16": "fild m", "FisttpFildM16": "fild m",
-         "FisttpFildM32": "fild m", "FisttpFildM64": "fild m"}
+         "FisttpFildM32": "fild m", "FisttpFildM64": "fild m", "FbstpFbld": "fbld m"}
 # Chains that carry no value through the named instruction: repeated, their
 # cost per instruction is their figure (and they have no throughput form).
 NO_VALUE = {"Fxch", "Fldcw", "Fnstsw", "Ftst", "Fxam", "Fcomi", "Fucomi", "FcomFnstswSahf", "Fincstp", "Fdecstp",
@@ -415,7 +415,7 @@ TWO_RESULTS = {"fsincos", "fptan", "fxtract"}
 INTO_ST1 = {"fpatan", "fyl2x", "fyl2xp1"}
 WITH_ST1 = {"fscale", "fprem", "fprem1"}
 CONSTANTS = {"fld1", "fldz", "fldpi", "fldl2t", "fldl2e", "fldlg2", "fldln2"}
-STORES = {"fst", "fstp", "fist", "fistp", "fisttp"}
+STORES = {"fst", "fstp", "fist", "fistp", "fisttp", "fbstp"}
 ARITHMETIC = {"fadd", "fsub", "fsubr", "fmul", "fdiv", "fdivr",
               "fiadd", "fisub", "fisubr", "fimul", "fidiv", "fidivr"}
 # The P forms' throughput: seven accumulators, the eighth register takes
@@ -473,7 +473,7 @@ def flow(links, named):
                     return memory.get(operand[operand.index("["):], frozenset()) | address(operand)
                 return registers.get(general(operand), frozenset())
 
-            if mnemonic in ("fld", "fild"):
+            if mnemonic in ("fld", "fild", "fbld"):
                 reads = value(parts[0], places[0])
                 result = reads
             elif mnemonic in CONSTANTS:
@@ -507,7 +507,7 @@ def flow(links, named):
                 instances.append((instance, reads))
                 result = result | {instance}
             # What each instruction does to the stack, memory and registers.
-            if mnemonic in ("fld", "fild") or mnemonic in CONSTANTS:
+            if mnemonic in ("fld", "fild", "fbld") or mnemonic in CONSTANTS:
                 stack = [result] + stack[:7]
             elif mnemonic in UNARY or mnemonic in WITH_ST1:
                 stack[0] = result

@@ -401,6 +401,7 @@ ROUND_TRIP(FISTP_FILD_M16, fistp, fild, word)
 ROUND_TRIP(FISTTP_FILD_M16, fisttp, fild, word)
 ROUND_TRIP(FISTTP_FILD_M32, fisttp, fild, dword)
 ROUND_TRIP(FISTTP_FILD_M64, fisttp, fild, qword)
+ROUND_TRIP(FBSTP_FBLD_M80, fbstp, fbld, tbyte)
 CHAIN LatencyFstpFldM32, SETUP4, FSTP_FLD_M32, FINISH4
 CHAIN LatencyFstpFldM64, SETUP4, FSTP_FLD_M64, FINISH4
 CHAIN LatencyFstpFldM80, SETUP4, FSTP_FLD_M80, FINISH4
@@ -419,6 +420,9 @@ CHAIN ThroughputFistpFildM16, SETUP4, "fld st(0); FISTP_FILD_M16; fstp st(0)", F
 CHAIN ThroughputFisttpFildM16, SETUP4, "fld st(0); FISTTP_FILD_M16; fstp st(0)", FINISH4
 CHAIN ThroughputFisttpFildM32, SETUP4, "fld st(0); FISTTP_FILD_M32; fstp st(0)", FINISH4
 CHAIN ThroughputFisttpFildM64, SETUP4, "fld st(0); FISTTP_FILD_M64; fstp st(0)", FINISH4
+// Packed BCD: 18 digits, the value rounded to an integer.
+CHAIN LatencyFbstpFbld, SETUP4, FBSTP_FBLD_M80, FINISH4
+CHAIN ThroughputFbstpFbld, SETUP4, "fld st(0); FBSTP_FBLD_M80; fstp st(0)", FINISH4
 
 // Loads and stores alone, throughput only (their latency is the round
 // trips'): a load popped again by FSTP ST(0); a store that keeps its value,

@@ -64,6 +64,7 @@ X87LAB_CHAINS(Fdivp)
 X87LAB_CHAINS(Fdivrp)
 X87LAB_CHAINS(Fsubr)
 X87LAB_CHAINS(Fcmove)
+X87LAB_CHAINS(FbstpFbld)
 X87LAB_CHAINS(FistpFildM16)
 X87LAB_CHAINS(FisttpFildM16)
 X87LAB_CHAINS(FisttpFildM32)
@@ -400,6 +401,8 @@ const std::vector<ChainInstruction>& ChainInstructions() {
       {"fidivr-m16", LatencyFidivrM16, ThroughputFidivrM16, 8, nullptr, 0, false, ReversedFormLatency, FormThroughput, ReversedDivideOperands},
       {"fidivr-m32", LatencyFidivrM32, ThroughputFidivrM32, 8, nullptr, 0, false, ReversedFormLatency, FormThroughput, ReversedDivideOperands},
       {"fdivrp", LatencyFdivrp, ThroughputFdivrp, 7, nullptr, 0, false, PopLatency, PopThroughput, ReversedDivideOperands},
+      {"fbstp-fbld", LatencyFbstpFbld, ThroughputFbstpFbld, 1, nullptr, 0, false, RoundTrip,
+       CopyThroughput, {{"normal", 123456789.0L, 0, 0}}},
       {"fistp-fild-m16", LatencyFistpFildM16, ThroughputFistpFildM16,
        1, nullptr, 0, false, RoundTrip, CopyThroughput,
        {{"normal", 1234.0L, 0, 0}}},
