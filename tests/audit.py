@@ -341,15 +341,38 @@ def chain_table():
     """x87lab's chains as their source writes them: routine -> one link."""
     with open(CHAINS_SOURCE) as stream:
         source = stream.read()
-    macros = {name: [line.strip() for line in body.strip().splitlines()]
-              for name, body in re.findall(r"^\.macro (\w+)\n(.*?)^\.endm", source, re.M | re.S)}
+    macros = {name: ([p.strip() for p in params.split(",") if p.strip()],
+                     [line.strip() for line in body.strip().splitlines()])
+              for name, params, body in re.findall(r"^\.macro (\w+)([^\n]*)\n(.*?)^\.endm", source, re.M | re.S)}
     for name, store, load, width in re.findall(r"^ROUND_TRIP\((\w+), (\w+), (\w+), (\w+)\)", source, re.M):
-        macros[name] = ["%s %s ptr [BASE + 96]" % (store, width), "%s %s ptr [BASE + 96]" % (load, width)]
+        macros[name] = ([], ["%s %s ptr [BASE + 96]" % (store, width), "%s %s ptr [BASE + 96]" % (load, width)])
+
+    def expand(step):
+        words = step.split(None, 1)
+        arguments = [a.strip() for a in words[1].split(",")] if len(words) > 1 else []
+        # The two macros that repeat by .irp, as their bodies say.
+        if words and words[0] == "STREAMS":
+            count, op = int(arguments[0]), arguments[1]
+            steps = expand(op)
+            for next_register in range(1, count):
+                steps += ["fxch st(%d)" % next_register] + expand(op)
+            return steps
+        if words and words[0] == "UNDER7":
+            return ["%s st(%d), st(0)" % (arguments[0], register) for register in range(1, 8)]
+        if words and words[0] in macros:
+            params, body = macros[words[0]]
+            steps = []
+            for line in body:
+                for param, argument in zip(params, arguments):
+                    line = line.replace("\\" + param, argument)
+                steps += expand(line)
+            return steps
+        return [step]
     chains = {}
     for name, link in re.findall(r'^CHAIN (\w+), SETUP\w+, "?([^"\n]*?)"?, FINISH\w+$', source, re.M):
         steps = []
         for step in link.split(";"):
-            steps += macros.get(step.strip(), [step.strip()])
+            steps += expand(step.strip())
         chains[name] = steps
     return chains
 

@@ -96,6 +96,30 @@ _\name:
 #endif
 .endm
 
+// Throughput on count accumulators: op on each in turn, FXCH bringing the
+// next to ST(0).
+.macro STREAMS count, op
+  \op
+  .irp Next, 1, 2, 3, 4, 5, 6, 7
+  .if \Next < \count
+  fxch st(\Next)
+  \op
+  .endif
+  .endr
+.endm
+// op from ST(0) into each of ST(1) to ST(7), no FXCH.
+.macro UNDER7 op
+  .irp Next, 1, 2, 3, 4, 5, 6, 7
+  \op st(\Next), st(0)
+  .endr
+.endm
+// A P form on constant 1 from m64: loaded above the value, combined into
+// it and popped.
+.macro P_M64 op
+  fld qword ptr [BASE + 112]
+  \op st(1), st(0)
+.endm
+
 // Arithmetic: latency through ST(0), throughput on eight accumulators.
 CHAIN LatencyFadd, SETUP4, "fadd st(0), st(1)", FINISH4
 CHAIN LatencyFsub, SETUP4, "fsub st(0), st(1)", FINISH4
@@ -125,17 +149,17 @@ CHAIN ThroughputFdivrDenormal, SETUP4, "fld st(1); fld st(1); fdivr st(1), st(0)
 .macro FDIVR_M64
   fdivr qword ptr [BASE + 112]
 .endm
-CHAIN ThroughputFadd, SETUP8, "FADD_M64; fxch st(1); FADD_M64; fxch st(2); FADD_M64; fxch st(3); FADD_M64; fxch st(4); FADD_M64; fxch st(5); FADD_M64; fxch st(6); FADD_M64; fxch st(7); FADD_M64", FINISH8
-CHAIN ThroughputFsub, SETUP8, "FSUB_M64; fxch st(1); FSUB_M64; fxch st(2); FSUB_M64; fxch st(3); FSUB_M64; fxch st(4); FSUB_M64; fxch st(5); FSUB_M64; fxch st(6); FSUB_M64; fxch st(7); FSUB_M64", FINISH8
-CHAIN ThroughputFmul, SETUP8, "FMUL_M64; fxch st(1); FMUL_M64; fxch st(2); FMUL_M64; fxch st(3); FMUL_M64; fxch st(4); FMUL_M64; fxch st(5); FMUL_M64; fxch st(6); FMUL_M64; fxch st(7); FMUL_M64", FINISH8
-CHAIN ThroughputFdiv, SETUP8, "FDIV_M64; fxch st(1); FDIV_M64; fxch st(2); FDIV_M64; fxch st(3); FDIV_M64; fxch st(4); FDIV_M64; fxch st(5); FDIV_M64; fxch st(6); FDIV_M64; fxch st(7); FDIV_M64", FINISH8
-CHAIN ThroughputFdivr, SETUP8, "FDIVR_M64; fxch st(1); FDIVR_M64; fxch st(2); FDIVR_M64; fxch st(3); FDIVR_M64; fxch st(4); FDIVR_M64; fxch st(5); FDIVR_M64; fxch st(6); FDIVR_M64; fxch st(7); FDIVR_M64", FINISH8
+CHAIN ThroughputFadd, SETUP8, "STREAMS 8, FADD_M64", FINISH8
+CHAIN ThroughputFsub, SETUP8, "STREAMS 8, FSUB_M64", FINISH8
+CHAIN ThroughputFmul, SETUP8, "STREAMS 8, FMUL_M64", FINISH8
+CHAIN ThroughputFdiv, SETUP8, "STREAMS 8, FDIV_M64", FINISH8
+CHAIN ThroughputFdivr, SETUP8, "STREAMS 8, FDIVR_M64", FINISH8
 // Fewer streams, measured only on request: that the figure with six and
 // seven is the figure with eight shows that eight are enough.
-CHAIN ThroughputFaddStreams6, SETUP8, "FADD_M64; fxch st(1); FADD_M64; fxch st(2); FADD_M64; fxch st(3); FADD_M64; fxch st(4); FADD_M64; fxch st(5); FADD_M64", FINISH8
-CHAIN ThroughputFaddStreams7, SETUP8, "FADD_M64; fxch st(1); FADD_M64; fxch st(2); FADD_M64; fxch st(3); FADD_M64; fxch st(4); FADD_M64; fxch st(5); FADD_M64; fxch st(6); FADD_M64", FINISH8
-CHAIN ThroughputFmulStreams6, SETUP8, "FMUL_M64; fxch st(1); FMUL_M64; fxch st(2); FMUL_M64; fxch st(3); FMUL_M64; fxch st(4); FMUL_M64; fxch st(5); FMUL_M64", FINISH8
-CHAIN ThroughputFmulStreams7, SETUP8, "FMUL_M64; fxch st(1); FMUL_M64; fxch st(2); FMUL_M64; fxch st(3); FMUL_M64; fxch st(4); FMUL_M64; fxch st(5); FMUL_M64; fxch st(6); FMUL_M64", FINISH8
+CHAIN ThroughputFaddStreams6, SETUP8, "STREAMS 6, FADD_M64", FINISH8
+CHAIN ThroughputFaddStreams7, SETUP8, "STREAMS 7, FADD_M64", FINISH8
+CHAIN ThroughputFmulStreams6, SETUP8, "STREAMS 6, FMUL_M64", FINISH8
+CHAIN ThroughputFmulStreams7, SETUP8, "STREAMS 7, FMUL_M64", FINISH8
 // A denormal's root is normal: the denormal comes back from memory, loaded
 // from an address that holds the root's low significand bits (zero), so
 // that the reload waits for the root without a store in its way. The
@@ -156,102 +180,102 @@ CHAIN ThroughputFsqrt, SETUP4, "fld st(0); fsqrt; fstp st(0)", FINISH4
   fadd dword ptr [BASE + 120]
 .endm
 CHAIN LatencyFaddM32, SETUP4, FADD_M32, FINISH4
-CHAIN ThroughputFaddM32, SETUP8, "FADD_M32; fxch st(1); FADD_M32; fxch st(2); FADD_M32; fxch st(3); FADD_M32; fxch st(4); FADD_M32; fxch st(5); FADD_M32; fxch st(6); FADD_M32; fxch st(7); FADD_M32", FINISH8
+CHAIN ThroughputFaddM32, SETUP8, "STREAMS 8, FADD_M32", FINISH8
 CHAIN LatencyFaddM64, SETUP4, FADD_M64, FINISH4
 .macro FIADD_M16
   fiadd word ptr [BASE + 128]
 .endm
 CHAIN LatencyFiaddM16, SETUP4, FIADD_M16, FINISH4
-CHAIN ThroughputFiaddM16, SETUP8, "FIADD_M16; fxch st(1); FIADD_M16; fxch st(2); FIADD_M16; fxch st(3); FIADD_M16; fxch st(4); FIADD_M16; fxch st(5); FIADD_M16; fxch st(6); FIADD_M16; fxch st(7); FIADD_M16", FINISH8
+CHAIN ThroughputFiaddM16, SETUP8, "STREAMS 8, FIADD_M16", FINISH8
 .macro FIADD_M32
   fiadd dword ptr [BASE + 124]
 .endm
 CHAIN LatencyFiaddM32, SETUP4, FIADD_M32, FINISH4
-CHAIN ThroughputFiaddM32, SETUP8, "FIADD_M32; fxch st(1); FIADD_M32; fxch st(2); FIADD_M32; fxch st(3); FIADD_M32; fxch st(4); FIADD_M32; fxch st(5); FIADD_M32; fxch st(6); FIADD_M32; fxch st(7); FIADD_M32", FINISH8
+CHAIN ThroughputFiaddM32, SETUP8, "STREAMS 8, FIADD_M32", FINISH8
 .macro FSUB_M32
   fsub dword ptr [BASE + 120]
 .endm
 CHAIN LatencyFsubM32, SETUP4, FSUB_M32, FINISH4
-CHAIN ThroughputFsubM32, SETUP8, "FSUB_M32; fxch st(1); FSUB_M32; fxch st(2); FSUB_M32; fxch st(3); FSUB_M32; fxch st(4); FSUB_M32; fxch st(5); FSUB_M32; fxch st(6); FSUB_M32; fxch st(7); FSUB_M32", FINISH8
+CHAIN ThroughputFsubM32, SETUP8, "STREAMS 8, FSUB_M32", FINISH8
 CHAIN LatencyFsubM64, SETUP4, FSUB_M64, FINISH4
 .macro FISUB_M16
   fisub word ptr [BASE + 128]
 .endm
 CHAIN LatencyFisubM16, SETUP4, FISUB_M16, FINISH4
-CHAIN ThroughputFisubM16, SETUP8, "FISUB_M16; fxch st(1); FISUB_M16; fxch st(2); FISUB_M16; fxch st(3); FISUB_M16; fxch st(4); FISUB_M16; fxch st(5); FISUB_M16; fxch st(6); FISUB_M16; fxch st(7); FISUB_M16", FINISH8
+CHAIN ThroughputFisubM16, SETUP8, "STREAMS 8, FISUB_M16", FINISH8
 .macro FISUB_M32
   fisub dword ptr [BASE + 124]
 .endm
 CHAIN LatencyFisubM32, SETUP4, FISUB_M32, FINISH4
-CHAIN ThroughputFisubM32, SETUP8, "FISUB_M32; fxch st(1); FISUB_M32; fxch st(2); FISUB_M32; fxch st(3); FISUB_M32; fxch st(4); FISUB_M32; fxch st(5); FISUB_M32; fxch st(6); FISUB_M32; fxch st(7); FISUB_M32", FINISH8
+CHAIN ThroughputFisubM32, SETUP8, "STREAMS 8, FISUB_M32", FINISH8
 .macro FSUBR_M32
   fsubr dword ptr [BASE + 120]
 .endm
 CHAIN LatencyFsubrM32, SETUP4, FSUBR_M32, FINISH4
-CHAIN ThroughputFsubrM32, SETUP8, "FSUBR_M32; fxch st(1); FSUBR_M32; fxch st(2); FSUBR_M32; fxch st(3); FSUBR_M32; fxch st(4); FSUBR_M32; fxch st(5); FSUBR_M32; fxch st(6); FSUBR_M32; fxch st(7); FSUBR_M32", FINISH8
+CHAIN ThroughputFsubrM32, SETUP8, "STREAMS 8, FSUBR_M32", FINISH8
 .macro FSUBR_M64
   fsubr qword ptr [BASE + 112]
 .endm
 CHAIN LatencyFsubrM64, SETUP4, FSUBR_M64, FINISH4
-CHAIN ThroughputFsubr, SETUP8, "FSUBR_M64; fxch st(1); FSUBR_M64; fxch st(2); FSUBR_M64; fxch st(3); FSUBR_M64; fxch st(4); FSUBR_M64; fxch st(5); FSUBR_M64; fxch st(6); FSUBR_M64; fxch st(7); FSUBR_M64", FINISH8
+CHAIN ThroughputFsubr, SETUP8, "STREAMS 8, FSUBR_M64", FINISH8
 .macro FISUBR_M16
   fisubr word ptr [BASE + 128]
 .endm
 CHAIN LatencyFisubrM16, SETUP4, FISUBR_M16, FINISH4
-CHAIN ThroughputFisubrM16, SETUP8, "FISUBR_M16; fxch st(1); FISUBR_M16; fxch st(2); FISUBR_M16; fxch st(3); FISUBR_M16; fxch st(4); FISUBR_M16; fxch st(5); FISUBR_M16; fxch st(6); FISUBR_M16; fxch st(7); FISUBR_M16", FINISH8
+CHAIN ThroughputFisubrM16, SETUP8, "STREAMS 8, FISUBR_M16", FINISH8
 .macro FISUBR_M32
   fisubr dword ptr [BASE + 124]
 .endm
 CHAIN LatencyFisubrM32, SETUP4, FISUBR_M32, FINISH4
-CHAIN ThroughputFisubrM32, SETUP8, "FISUBR_M32; fxch st(1); FISUBR_M32; fxch st(2); FISUBR_M32; fxch st(3); FISUBR_M32; fxch st(4); FISUBR_M32; fxch st(5); FISUBR_M32; fxch st(6); FISUBR_M32; fxch st(7); FISUBR_M32", FINISH8
+CHAIN ThroughputFisubrM32, SETUP8, "STREAMS 8, FISUBR_M32", FINISH8
 .macro FMUL_M32
   fmul dword ptr [BASE + 120]
 .endm
 CHAIN LatencyFmulM32, SETUP4, FMUL_M32, FINISH4
-CHAIN ThroughputFmulM32, SETUP8, "FMUL_M32; fxch st(1); FMUL_M32; fxch st(2); FMUL_M32; fxch st(3); FMUL_M32; fxch st(4); FMUL_M32; fxch st(5); FMUL_M32; fxch st(6); FMUL_M32; fxch st(7); FMUL_M32", FINISH8
+CHAIN ThroughputFmulM32, SETUP8, "STREAMS 8, FMUL_M32", FINISH8
 CHAIN LatencyFmulM64, SETUP4, FMUL_M64, FINISH4
 .macro FIMUL_M16
   fimul word ptr [BASE + 128]
 .endm
 CHAIN LatencyFimulM16, SETUP4, FIMUL_M16, FINISH4
-CHAIN ThroughputFimulM16, SETUP8, "FIMUL_M16; fxch st(1); FIMUL_M16; fxch st(2); FIMUL_M16; fxch st(3); FIMUL_M16; fxch st(4); FIMUL_M16; fxch st(5); FIMUL_M16; fxch st(6); FIMUL_M16; fxch st(7); FIMUL_M16", FINISH8
+CHAIN ThroughputFimulM16, SETUP8, "STREAMS 8, FIMUL_M16", FINISH8
 .macro FIMUL_M32
   fimul dword ptr [BASE + 124]
 .endm
 CHAIN LatencyFimulM32, SETUP4, FIMUL_M32, FINISH4
-CHAIN ThroughputFimulM32, SETUP8, "FIMUL_M32; fxch st(1); FIMUL_M32; fxch st(2); FIMUL_M32; fxch st(3); FIMUL_M32; fxch st(4); FIMUL_M32; fxch st(5); FIMUL_M32; fxch st(6); FIMUL_M32; fxch st(7); FIMUL_M32", FINISH8
+CHAIN ThroughputFimulM32, SETUP8, "STREAMS 8, FIMUL_M32", FINISH8
 .macro FDIV_M32
   fdiv dword ptr [BASE + 120]
 .endm
 CHAIN LatencyFdivM32, SETUP4, FDIV_M32, FINISH4
-CHAIN ThroughputFdivM32, SETUP8, "FDIV_M32; fxch st(1); FDIV_M32; fxch st(2); FDIV_M32; fxch st(3); FDIV_M32; fxch st(4); FDIV_M32; fxch st(5); FDIV_M32; fxch st(6); FDIV_M32; fxch st(7); FDIV_M32", FINISH8
+CHAIN ThroughputFdivM32, SETUP8, "STREAMS 8, FDIV_M32", FINISH8
 CHAIN LatencyFdivM64, SETUP4, FDIV_M64, FINISH4
 .macro FIDIV_M16
   fidiv word ptr [BASE + 128]
 .endm
 CHAIN LatencyFidivM16, SETUP4, FIDIV_M16, FINISH4
-CHAIN ThroughputFidivM16, SETUP8, "FIDIV_M16; fxch st(1); FIDIV_M16; fxch st(2); FIDIV_M16; fxch st(3); FIDIV_M16; fxch st(4); FIDIV_M16; fxch st(5); FIDIV_M16; fxch st(6); FIDIV_M16; fxch st(7); FIDIV_M16", FINISH8
+CHAIN ThroughputFidivM16, SETUP8, "STREAMS 8, FIDIV_M16", FINISH8
 .macro FIDIV_M32
   fidiv dword ptr [BASE + 124]
 .endm
 CHAIN LatencyFidivM32, SETUP4, FIDIV_M32, FINISH4
-CHAIN ThroughputFidivM32, SETUP8, "FIDIV_M32; fxch st(1); FIDIV_M32; fxch st(2); FIDIV_M32; fxch st(3); FIDIV_M32; fxch st(4); FIDIV_M32; fxch st(5); FIDIV_M32; fxch st(6); FIDIV_M32; fxch st(7); FIDIV_M32", FINISH8
+CHAIN ThroughputFidivM32, SETUP8, "STREAMS 8, FIDIV_M32", FINISH8
 .macro FDIVR_M32
   fdivr dword ptr [BASE + 120]
 .endm
 CHAIN LatencyFdivrM32, SETUP4, FDIVR_M32, FINISH4
-CHAIN ThroughputFdivrM32, SETUP8, "FDIVR_M32; fxch st(1); FDIVR_M32; fxch st(2); FDIVR_M32; fxch st(3); FDIVR_M32; fxch st(4); FDIVR_M32; fxch st(5); FDIVR_M32; fxch st(6); FDIVR_M32; fxch st(7); FDIVR_M32", FINISH8
+CHAIN ThroughputFdivrM32, SETUP8, "STREAMS 8, FDIVR_M32", FINISH8
 CHAIN LatencyFdivrM64, SETUP4, FDIVR_M64, FINISH4
 .macro FIDIVR_M16
   fidivr word ptr [BASE + 128]
 .endm
 CHAIN LatencyFidivrM16, SETUP4, FIDIVR_M16, FINISH4
-CHAIN ThroughputFidivrM16, SETUP8, "FIDIVR_M16; fxch st(1); FIDIVR_M16; fxch st(2); FIDIVR_M16; fxch st(3); FIDIVR_M16; fxch st(4); FIDIVR_M16; fxch st(5); FIDIVR_M16; fxch st(6); FIDIVR_M16; fxch st(7); FIDIVR_M16", FINISH8
+CHAIN ThroughputFidivrM16, SETUP8, "STREAMS 8, FIDIVR_M16", FINISH8
 .macro FIDIVR_M32
   fidivr dword ptr [BASE + 124]
 .endm
 CHAIN LatencyFidivrM32, SETUP4, FIDIVR_M32, FINISH4
-CHAIN ThroughputFidivrM32, SETUP8, "FIDIVR_M32; fxch st(1); FIDIVR_M32; fxch st(2); FIDIVR_M32; fxch st(3); FIDIVR_M32; fxch st(4); FIDIVR_M32; fxch st(5); FIDIVR_M32; fxch st(6); FIDIVR_M32; fxch st(7); FIDIVR_M32", FINISH8
+CHAIN ThroughputFidivrM32, SETUP8, "STREAMS 8, FIDIVR_M32", FINISH8
 // P forms: constant 1 copied above the value, combined into the value's
 // register and popped. Throughput on seven accumulators: the eighth
 // register takes the operand each P form pops.
@@ -268,40 +292,34 @@ CHAIN ThroughputFidivrM32, SETUP8, "FIDIVR_M32; fxch st(1); FIDIVR_M32; fxch st(
 .endm
 CHAIN LatencyFaddp, SETUP4, "fld st(1); faddp st(1), st(0)", FINISH4
 .macro FADDP_M64
-  fld qword ptr [BASE + 112]
-  faddp st(1), st(0)
+  P_M64 faddp
 .endm
-CHAIN ThroughputFaddp, SETUP7, "FADDP_M64; fxch st(1); FADDP_M64; fxch st(2); FADDP_M64; fxch st(3); FADDP_M64; fxch st(4); FADDP_M64; fxch st(5); FADDP_M64; fxch st(6); FADDP_M64", FINISH7
+CHAIN ThroughputFaddp, SETUP7, "STREAMS 7, FADDP_M64", FINISH7
 CHAIN LatencyFsubp, SETUP4, "fld st(1); fsubp st(1), st(0)", FINISH4
 .macro FSUBP_M64
-  fld qword ptr [BASE + 112]
-  fsubp st(1), st(0)
+  P_M64 fsubp
 .endm
-CHAIN ThroughputFsubp, SETUP7, "FSUBP_M64; fxch st(1); FSUBP_M64; fxch st(2); FSUBP_M64; fxch st(3); FSUBP_M64; fxch st(4); FSUBP_M64; fxch st(5); FSUBP_M64; fxch st(6); FSUBP_M64", FINISH7
+CHAIN ThroughputFsubp, SETUP7, "STREAMS 7, FSUBP_M64", FINISH7
 CHAIN LatencyFsubrp, SETUP4, "fld st(1); fsubrp st(1), st(0)", FINISH4
 .macro FSUBRP_M64
-  fld qword ptr [BASE + 112]
-  fsubrp st(1), st(0)
+  P_M64 fsubrp
 .endm
-CHAIN ThroughputFsubrp, SETUP7, "FSUBRP_M64; fxch st(1); FSUBRP_M64; fxch st(2); FSUBRP_M64; fxch st(3); FSUBRP_M64; fxch st(4); FSUBRP_M64; fxch st(5); FSUBRP_M64; fxch st(6); FSUBRP_M64", FINISH7
+CHAIN ThroughputFsubrp, SETUP7, "STREAMS 7, FSUBRP_M64", FINISH7
 CHAIN LatencyFmulp, SETUP4, "fld st(1); fmulp st(1), st(0)", FINISH4
 .macro FMULP_M64
-  fld qword ptr [BASE + 112]
-  fmulp st(1), st(0)
+  P_M64 fmulp
 .endm
-CHAIN ThroughputFmulp, SETUP7, "FMULP_M64; fxch st(1); FMULP_M64; fxch st(2); FMULP_M64; fxch st(3); FMULP_M64; fxch st(4); FMULP_M64; fxch st(5); FMULP_M64; fxch st(6); FMULP_M64", FINISH7
+CHAIN ThroughputFmulp, SETUP7, "STREAMS 7, FMULP_M64", FINISH7
 CHAIN LatencyFdivp, SETUP4, "fld st(1); fdivp st(1), st(0)", FINISH4
 .macro FDIVP_M64
-  fld qword ptr [BASE + 112]
-  fdivp st(1), st(0)
+  P_M64 fdivp
 .endm
-CHAIN ThroughputFdivp, SETUP7, "FDIVP_M64; fxch st(1); FDIVP_M64; fxch st(2); FDIVP_M64; fxch st(3); FDIVP_M64; fxch st(4); FDIVP_M64; fxch st(5); FDIVP_M64; fxch st(6); FDIVP_M64", FINISH7
+CHAIN ThroughputFdivp, SETUP7, "STREAMS 7, FDIVP_M64", FINISH7
 CHAIN LatencyFdivrp, SETUP4, "fld st(1); fdivrp st(1), st(0)", FINISH4
 .macro FDIVRP_M64
-  fld qword ptr [BASE + 112]
-  fdivrp st(1), st(0)
+  P_M64 fdivrp
 .endm
-CHAIN ThroughputFdivrp, SETUP7, "FDIVRP_M64; fxch st(1); FDIVRP_M64; fxch st(2); FDIVRP_M64; fxch st(3); FDIVRP_M64; fxch st(4); FDIVRP_M64; fxch st(5); FDIVRP_M64; fxch st(6); FDIVRP_M64", FINISH7
+CHAIN ThroughputFdivrp, SETUP7, "STREAMS 7, FDIVRP_M64", FINISH7
 CHAIN LatencyFsubr, SETUP4, "fsubr st(0), st(1)", FINISH4
 
 // The ST(i),ST(0) forms, destination ST(i): on the chain, the value
@@ -322,17 +340,17 @@ CHAIN LatencyFsubr, SETUP4, "fsubr st(0), st(1)", FINISH4
   .endr
 .endm
 CHAIN LatencyFaddSti, SETUP4, "fxch st(1); fadd st(1), st(0); fxch st(1)", FINISH4
-CHAIN ThroughputFaddSti, SETUP7UNDER, "fadd st(1), st(0); fadd st(2), st(0); fadd st(3), st(0); fadd st(4), st(0); fadd st(5), st(0); fadd st(6), st(0); fadd st(7), st(0)", FINISH7UNDER
+CHAIN ThroughputFaddSti, SETUP7UNDER, "UNDER7 fadd", FINISH7UNDER
 CHAIN LatencyFsubSti, SETUP4, "fxch st(1); fsub st(1), st(0); fxch st(1)", FINISH4
-CHAIN ThroughputFsubSti, SETUP7UNDER, "fsub st(1), st(0); fsub st(2), st(0); fsub st(3), st(0); fsub st(4), st(0); fsub st(5), st(0); fsub st(6), st(0); fsub st(7), st(0)", FINISH7UNDER
+CHAIN ThroughputFsubSti, SETUP7UNDER, "UNDER7 fsub", FINISH7UNDER
 CHAIN LatencyFsubrSti, SETUP4, "fxch st(1); fsubr st(1), st(0); fxch st(1)", FINISH4
-CHAIN ThroughputFsubrSti, SETUP7UNDER, "fsubr st(1), st(0); fsubr st(2), st(0); fsubr st(3), st(0); fsubr st(4), st(0); fsubr st(5), st(0); fsubr st(6), st(0); fsubr st(7), st(0)", FINISH7UNDER
+CHAIN ThroughputFsubrSti, SETUP7UNDER, "UNDER7 fsubr", FINISH7UNDER
 CHAIN LatencyFmulSti, SETUP4, "fxch st(1); fmul st(1), st(0); fxch st(1)", FINISH4
-CHAIN ThroughputFmulSti, SETUP7UNDER, "fmul st(1), st(0); fmul st(2), st(0); fmul st(3), st(0); fmul st(4), st(0); fmul st(5), st(0); fmul st(6), st(0); fmul st(7), st(0)", FINISH7UNDER
+CHAIN ThroughputFmulSti, SETUP7UNDER, "UNDER7 fmul", FINISH7UNDER
 CHAIN LatencyFdivSti, SETUP4, "fxch st(1); fdiv st(1), st(0); fxch st(1)", FINISH4
-CHAIN ThroughputFdivSti, SETUP7UNDER, "fdiv st(1), st(0); fdiv st(2), st(0); fdiv st(3), st(0); fdiv st(4), st(0); fdiv st(5), st(0); fdiv st(6), st(0); fdiv st(7), st(0)", FINISH7UNDER
+CHAIN ThroughputFdivSti, SETUP7UNDER, "UNDER7 fdiv", FINISH7UNDER
 CHAIN LatencyFdivrSti, SETUP4, "fxch st(1); fdivr st(1), st(0); fxch st(1)", FINISH4
-CHAIN ThroughputFdivrSti, SETUP7UNDER, "fdivr st(1), st(0); fdivr st(2), st(0); fdivr st(3), st(0); fdivr st(4), st(0); fdivr st(5), st(0); fdivr st(6), st(0); fdivr st(7), st(0)", FINISH7UNDER
+CHAIN ThroughputFdivrSti, SETUP7UNDER, "UNDER7 fdivr", FINISH7UNDER
 
 // Transcendental: the result is turned back into the argument (constant 1)
 // by FSUB ST,ST and FADD, whose latency is subtracted.
