@@ -1,0 +1,30 @@
+// x87lab latency and sweep: measured figures as the table, JSON and CSV
+// show them.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "lab/latency/Rounds.h"
+
+// The result's context, with the spread of the run's calibrations.
+nlohmann::ordered_json RunContext(const std::vector<double>& Calibrations);
+
+// A figure in the table: its cycles or ticks, "*" when unsettled.
+std::string Shown(const Figure& Figure, bool Cycles);
+
+// The run's figures as they are reported.
+struct FigureReport {
+  nlohmann::ordered_json Benchmarks = nlohmann::ordered_json::array();
+  std::string Csv;
+  std::string Notes;  // under the table: each unsettled figure and each error
+  int Errors = 0, Unsettled = 0;
+  int Figures = 0;  // entries that are figures, each its family index
+};
+FigureReport StartReport();
+// Adds a measured figure: its JSON entry (the last of Benchmarks, an error
+// entry where it failed), its CSV line and its note.
+void ReportFigure(const Figure& Figure, double TscMhz, FigureReport* Report);
+// The lines under the table: the unsettled count and the notes.
+std::string ReportNotes(const FigureReport& Report);
