@@ -144,6 +144,18 @@ int main(int argc, char** argv) {
                       "tries of every chain (1 to 1000); the fastest and the median are kept",
                       "latency/<instruction>/<pc24|pc53|pc64>/<operand> and throughput/<the same>; "
                       "a table row, e.g. fdiv/pc24/normal, stands for both");
+  std::string SweepName;
+  CLI::App* SweepCommand = App.add_subcommand(
+      "sweep", "latency of an x87 instruction across its argument, point by point, for a chart");
+  SweepCommand
+      ->add_option("INSTRUCTION", SweepName,
+                   "the sweep: fsin, fcos, fsincos, fptan, f2xm1, fyl2x, fyl2xp1, fpatan, fdivr, "
+                   "fsqrt or denormal (--list alone lists them)")
+      ->type_name("");
+  AddMeasuringOptions(SweepCommand, Options,
+                      "least tries of every chain (1 to 1000) within a round",
+                      "sweep/<instruction>/<pc24|pc53|pc64>/<point>, the point by its argument "
+                      "(x1.571) or its significant bits (bits24)");
   std::vector<std::string> Groups, Skipped;
   CLI::App* Verify = App.add_subcommand(
       "verify", "whether this x87 computes what the hardware computes (exit 1 if a check fails)");
@@ -221,6 +233,7 @@ int main(int argc, char** argv) {
   try {
     if (Cells->parsed()) return RunCellsCommand(Options);
     if (Latency->parsed()) return RunLatencyCommand(Options);
+    if (SweepCommand->parsed()) return RunSweepCommand(Options, SweepName);
     if (Verify->parsed()) return RunVerifyCommand(Options, Groups, Skipped, AllFailures);
   } catch (const std::exception& Error) {
     Complain(Error.what());
