@@ -12,6 +12,7 @@
 #include "X87State.h"
 #include "lab/Cells.h"
 #include "lab/latency/Latency.h"
+#include "lab/sweep/Sweep.h"
 #include "rows/Precision.h"
 
 namespace {
@@ -279,6 +280,55 @@ TEST(Chains, ClosingsRunAlone) {
         if (!Closing->Operand) ExpectSameBits(ChainValue(Block, ChainResult), On.Start, What);
         EXPECT_EQ(TagWord(), 0xFFFF) << What;
       }
+}
+
+// Each point of each sweep runs its chain on its own argument as the model
+// says, and keeps its value's kind; its series go up along the chart's axis
+// (|x| on a logarithmic one), and its names are its own.
+TEST(Sweeps, EveryPointsChainFollowsTheModel) {
+  for (const Sweep& Next : Sweeps()) {
+    std::vector<SweepPoint> Points = SweepPoints(Next);
+    ASSERT_FALSE(Points.empty()) << Next.Name;
+    std::map<std::string, int> Names;
+    for (size_t Index = 0; Index < Points.size(); Index++) {
+      const SweepPoint& Point = Points[Index];
+      std::string What = std::string(Next.Name) + " " + Point.Series + " " + Point.Name;
+      ASSERT_NE(Point.Instruction, nullptr) << What;
+      EXPECT_EQ(Names[Point.Instruction->Name + std::string("/") + std::to_string(Point.Precision) +
+                      "/" + Point.Name]++,
+                0)
+          << What;
+      auto Along = [&](long double Argument) {
+        return std::string(Next.Axis) == "log2" ? std::fabs(Argument) : Argument;
+      };
+      if (Index > 0 && Points[Index - 1].Series == Point.Series) {
+        EXPECT_LT(Along(Points[Index - 1].Argument), Along(Point.Argument)) << What;
+      }
+      CheckLatency(*Point.Instruction, Point.Operand, Point.Precision);
+    }
+  }
+}
+
+// The argument as the JSON and the names give it, a double's and beyond.
+TEST(Sweeps, ArgumentsInDecimalAndHex) {
+  struct {
+    long double Argument;
+    const char* Text;
+    const char* Hex;
+  } Cases[] = {
+      {0.1L, "0.1", "3ffbcccccccccccccccd"},
+      {-0.5L, "-0.5", "bffe8000000000000000"},
+      {0, "0", "00000000000000000000"},
+      {16384, "1.638e4", "400d8000000000000000"},
+      {std::ldexp(1.0L, -70), "8.47e-22", "3fb98000000000000000"},
+      {std::ldexp(1.0L, -16445), "3.645e-4951", "00000000000000000001"},
+      {std::ldexp(1.0L, -16382), "3.362e-4932", "00018000000000000000"},
+      {-std::ldexp(1.0L, 2000), "-1.148e602", "c7cf8000000000000000"},
+  };
+  for (const auto& Case : Cases) {
+    EXPECT_EQ(ArgumentText(Case.Argument), Case.Text);
+    EXPECT_EQ(ArgumentHex(Case.Argument), Case.Hex) << Case.Text;
+  }
 }
 
 TEST(Chains, DriftIsNamed) {

@@ -6,6 +6,7 @@ Windows build) that runs it.
 """
 
 import json
+import math
 import os
 import pty
 import re
@@ -104,6 +105,9 @@ class CommandLine(unittest.TestCase):
             (["cells", "--cpu", "0x1"], b"--cpu: 0x1 is not a whole number from 0 to 1023"),
             (["cells", "--filter", "row10"], b"close names: cells/row1/"),
             (["latency", "--filter", "^fadd/pc23"], b"close names: latency/fadd/pc24/"),
+            (["sweep"], b"no sweep named; the sweeps: fsin, fcos"),
+            (["sweep", "fsinx"], b"no sweep 'fsinx'"),
+            (["sweep", "fsin", "--filter", "^x9"], b"close names: sweep/fsin/pc64/"),
         ]
         for args, named in cases:
             code, stderr, usage = lab_with_usage(*args)
@@ -497,6 +501,56 @@ class Latency(unittest.TestCase):
         self.assertEqual(result.returncode, 0, output)
         for name in self.NAMES:
             self.assertRegex(output, r"(?m)^%s +[-+]" % re.escape(name), output)
+
+
+def extended(hex_text):
+    """An 80-bit value from its 20 hexadecimal digits, as a Fraction."""
+    from fractions import Fraction
+    bits = int(hex_text, 16)
+    sign, exponent, significand = bits >> 79, (bits >> 64) & 0x7FFF, bits & (2 ** 64 - 1)
+    value = Fraction(significand) * Fraction(2) ** (max(exponent, 1) - 16383 - 63)
+    return -value if sign else value
+
+
+class Sweep(unittest.TestCase):
+    """A whole sweep measured: every point listed, in order, with its figure
+    and its argument in each form."""
+
+    SWEEPS = ["fsin", "fcos", "fsincos", "fptan", "f2xm1", "fyl2x", "fyl2xp1", "fpatan", "fdivr", "fsqrt",
+              "denormal"]
+
+    def test_the_points_in_order_each_measured(self):
+        self.assertEqual(lab("sweep", "--list").stdout.decode().split(), self.SWEEPS)
+        listed = lab("sweep", "f2xm1", "--list").stdout.decode().split()
+        run = lab("sweep", "f2xm1", "--repeat", "1", "--quiet", "--json", "-")
+        self.assertEqual((run.returncode, run.stderr), (0, b""))
+        results = json.loads(run.stdout)
+        self.assertEqual(results["context"]["sweep"], {"instruction": "f2xm1", "argument": "x", "axis": "linear"})
+        points = results["benchmarks"]
+        self.assertEqual([b["name"] for b in points], listed)
+        self.assertEqual(len(listed), 17)
+        for point in points:
+            self.assertNotIn("error_occurred", point)
+            self.assertGreater(point["cycles"], 0, point["name"])
+            self.assertTrue(point["label"])
+            self.assertEqual(point["series"], "x")
+            self.assertEqual(extended(point["argument_hex"]), point["argument"], point["name"])
+            self.assertEqual(point["name"], "sweep/f2xm1/pc64/x" + point["argument_text"])
+            if point["argument"] == 0:
+                self.assertIsNone(point["argument_log2"])
+            else:
+                self.assertAlmostEqual(point["argument_log2"], math.log2(abs(point["argument"])))
+        arguments = [b["argument"] for b in points]
+        self.assertEqual(arguments, sorted(arguments))
+        self.assertEqual((arguments[0], arguments[-1]), (-1, 1))
+
+    def test_an_argument_beyond_a_double(self):
+        name = "sweep/fadd/pc64/x3.645e-4951"
+        run = lab("sweep", "denormal", "--filter", name, "--repeat", "1", "--quiet", "--json", "-")
+        self.assertEqual((run.returncode, run.stderr), (0, b""))
+        point, = json.loads(run.stdout)["benchmarks"]
+        self.assertEqual((point["name"], point["series"], point["argument"], point["argument_log2"],
+                          point["argument_hex"]), (name, "fadd", None, -16445, "00000000000000000001"))
 
 
 class Verify(unittest.TestCase):

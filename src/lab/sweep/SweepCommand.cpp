@@ -36,7 +36,7 @@ int RunSweepCommand(const LabOptions& Options, const std::string& Name) {
     if (Name == Next.Name) Chosen = &Next;
   if (Chosen == nullptr) {
     Complain((Name.empty() ? std::string("no sweep named") : "no sweep '" + Name + "'") +
-             "; the sweeps: " + SweepNames());
+             "; the sweeps: " + SweepNames() + " (see x87lab sweep --help)");
     return 2;
   }
   const std::vector<SweepPoint> Points = SweepPoints(*Chosen);
