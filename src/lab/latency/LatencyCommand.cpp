@@ -55,22 +55,10 @@ int RunLatencyCommand(const LabOptions& Options) {
     if (Next.Latency.Wanted || Next.Throughput.Wanted) Items.push_back(Next);
   }
   if (Items.empty()) return NothingMatches(Filter, Listed, "latency");
-  if (Options.List) {
-    std::vector<std::string> Shown;
-    for (const Item& Next : Items)
-      for (const Figure* Figure : {&Next.Latency, &Next.Throughput})
-        if (Figure->Wanted) Shown.push_back(Figure->Name);
-    return ListNames(Shown);
-  }
+  if (Options.List) return ListWanted(Items);
   ResultFile Json, Csv;
-  if (int Code = OpenResultFiles(Options, &Json, &Csv)) return Code;
-  StartLab(Options);
-
-  EstimatorRule Rule;
-  Rule.MinimumTries = Options.Repeat;
   std::vector<double> Calibrations;
-  Items = MeasureInRounds(std::move(Items), Rule, &Calibrations);
-  EndProgress();
+  if (int Code = MeasureWanted(Options, &Items, &Json, &Csv, &Calibrations)) return Code;
   double TscMhz = TscMegahertz();
 
   std::string Text =

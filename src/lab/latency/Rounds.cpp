@@ -5,6 +5,7 @@
 #include <map>
 
 #include "lab/Calibration.h"
+#include "lab/Commands.h"
 #include "lab/Output.h"
 #include "lab/Statistics.h"
 
@@ -183,4 +184,23 @@ std::vector<Item> MeasureInRounds(std::vector<Item> Items, const EstimatorRule& 
   for (size_t Index = 0; Index < Items.size(); Index++) Items[Index] = Agreed(Measured[Index]);
   EndProgress();
   return Items;
+}
+
+int ListWanted(const std::vector<Item>& Items) {
+  std::vector<std::string> Shown;
+  for (const Item& Next : Items)
+    for (const Figure* Figure : {&Next.Latency, &Next.Throughput})
+      if (Figure->Wanted) Shown.push_back(Figure->Name);
+  return ListNames(Shown);
+}
+
+int MeasureWanted(const LabOptions& Options, std::vector<Item>* Items, ResultFile* Json,
+                  ResultFile* Csv, std::vector<double>* Calibrations) {
+  if (int Code = OpenResultFiles(Options, Json, Csv)) return Code;
+  StartLab(Options);
+  EstimatorRule Rule;
+  Rule.MinimumTries = Options.Repeat;
+  *Items = MeasureInRounds(std::move(*Items), Rule, Calibrations);
+  EndProgress();
+  return 0;
 }

@@ -61,20 +61,10 @@ int RunSweepCommand(const LabOptions& Options, const std::string& Name) {
     Measured.push_back(&Point);
   }
   if (Items.empty()) return NothingMatches(Filter, Listed, "sweep");
-  if (Options.List) {
-    std::vector<std::string> Shown;
-    for (const Item& Next : Items) Shown.push_back(Next.Latency.Name);
-    return ListNames(Shown);
-  }
+  if (Options.List) return ListWanted(Items);
   ResultFile Json, Csv;
-  if (int Code = OpenResultFiles(Options, &Json, &Csv)) return Code;
-  StartLab(Options);
-
-  EstimatorRule Rule;
-  Rule.MinimumTries = Options.Repeat;
   std::vector<double> Calibrations;
-  Items = MeasureInRounds(std::move(Items), Rule, &Calibrations);
-  EndProgress();
+  if (int Code = MeasureWanted(Options, &Items, &Json, &Csv, &Calibrations)) return Code;
   double TscMhz = TscMegahertz();
 
   std::string Text = "sweep " + std::string(Chosen->Name) + ": latency against " +
