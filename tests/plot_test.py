@@ -105,6 +105,39 @@ def tick_labels(axes, axis):
     return labels
 
 
+def marker(tree, gid):
+    """Where a point's marker is drawn, and its fill and edge colours."""
+    use = next(group(tree, gid).iter(SVG + "use"))
+    style = dict(part.strip().split(": ") for part in use.get("style").split(";") if part.strip())
+    return float(use.get("x")), float(use.get("y")), style.get("fill"), style.get("stroke")
+
+
+def power_of_two(label):
+    """The exponent of a label written as 2 and a superscript, else None."""
+    digits = str.maketrans("\u207b\u2070\u00b9\u00b2\u00b3\u2074\u2075\u2076\u2077\u2078\u2079", "-0123456789")
+    match = re.fullmatch(r"2([\u207b\u2070-\u2079\u00b9\u00b2\u00b3]+)", label)
+    return int(match.group(1).translate(digits)) if match else None
+
+
+def sweep_entries(path):
+    """The points of a sweep result, and those that failed."""
+    with open(path) as stream:
+        entries = [b for b in json.load(stream)["benchmarks"] if b["run_type"] == "iteration"]
+    return [b for b in entries if not b.get("error_occurred")], [b for b in entries if b.get("error_occurred")]
+
+
+def sweep_context(path):
+    with open(path) as stream:
+        return json.load(stream)["context"]["sweep"]
+
+
+def machine(path):
+    """A result's processor and build, as the charts name it."""
+    with open(path) as stream:
+        context = json.load(stream)["context"]
+    return "%s, %s build" % (context["cpu_brand"].strip(), context["build"])
+
+
 def path_box(element):
     numbers = [float(n) for n in re.findall(r"[-0-9.]+(?:e[-+]?\d+)?", element.get("d"))]
     xs, ys = numbers[0::2], numbers[1::2]
@@ -117,6 +150,8 @@ class Charts(unittest.TestCase):
         self.cells = os.path.join(FIXTURES, "cells.json")
         self.latency = os.path.join(FIXTURES, "latency.json")
         self.emulated = os.path.join(FIXTURES, "cells-qemu.json")
+        self.sweep = os.path.join(FIXTURES, "sweep.json")
+        self.sweep_other = os.path.join(FIXTURES, "sweep-other.json")
 
     def tearDown(self):
         self.folder.cleanup()
@@ -153,7 +188,10 @@ class Charts(unittest.TestCase):
 
     def test_each_kind_as_png_with_its_items(self):
         for arguments, items in [(["cells", self.cells], 27), (["latency", self.latency], 96),
-                                 (["compare", self.cells, self.emulated], 27)]:
+                                 (["compare", self.cells, self.emulated], 27),
+                                 (["sweep", self.sweep], len(sweep_entries(self.sweep)[0])),
+                                 (["sweep", self.sweep, self.sweep_other],
+                                  len(sweep_entries(self.sweep)[0]) + len(sweep_entries(self.sweep_other)[0]))]:
             with self.subTest(kind=arguments[0]):
                 png = self.out(arguments[0] + ".png")
                 self.draw(arguments, png, items)
@@ -233,6 +271,176 @@ class Charts(unittest.TestCase):
                 # Every bar grows from 1 (here the emulator is slower: to the right).
                 self.assertAlmostEqual(left, one, delta=0.5)
                 self.assertGreater(right, one)
+
+    def draw_sweep(self, *sources):
+        svg = self.out("sweep.svg")
+        points = [sweep_entries(source)[0] for source in sources]
+        self.draw(["sweep"] + list(sources) + ["--svg"], svg, sum(len(p) for p in points))
+        tree = svg_tree(svg)
+        self.assertEqual({label for label, size in font_sizes(tree) if size < 8}, set(), "text below 8 pt")
+        # One element per point drawn, the failed ones left out, one curve per series.
+        self.assertEqual({i for i in item_ids(tree) if not i.startswith("curve ")},
+                         {"%d:%s" % (number, b["run_name"]) for number, entries in enumerate(points, 1)
+                          for b in entries})
+        curves = {i for i in (element.get("id") for element in tree.iter(SVG + "g")) if i and i.startswith("curve ")}
+        self.assertEqual(curves, {"curve %d: %s" % (number, b["series"]) for number, entries in enumerate(points, 1)
+                                  for b in entries})
+        return tree, points
+
+    def test_sweep_against_powers_of_two_with_unsettled_points_hollow(self):
+        def change(sweep, points):
+            # Whatever the recorded run, one point unsettled, one failed.
+            sweep["axis"] = "log2"
+            points[0]["settled"] = False
+            points[1].update(error_occurred=True, error_message="no chain")
+        source = self.sweep_variant("powers", change)
+        tree, [points] = self.draw_sweep(source)
+        _, failed = sweep_entries(source)
+        words = " ".join(texts(tree))
+        self.assertIn("x87lab sweep: fsin latency in core cycles against %s" % sweep_context(source)["argument"], words)
+        self.assertIn(machine(self.sweep), words)
+        self.assertIn("%d point(s) failed, not drawn" % len(failed), words)
+        self.assertIn("hollow: never settled", words)
+        for series in {b["series"] for b in points}:
+            self.assertIn(series, texts(tree))
+        axes = group(tree, "sweep")
+        # Every x label a power of two, evenly spaced by its exponent.
+        ticks = [(power_of_two(label), position) for label, position in tick_labels(axes, "x")]
+        self.assertGreaterEqual(len(ticks), 4, ticks)
+        self.assertNotIn(None, [exponent for exponent, _ in ticks], tick_labels(axes, "x"))
+        (n0, x0), (n1, x1) = min(ticks), max(ticks)
+        across = (x1 - x0) / (n1 - n0)
+        cycles = [(float(label.replace("\u2212", "-")), position) for label, position in tick_labels(axes, "y")]
+        (c0, y0), (c1, y1) = min(cycles), max(cycles)
+        up = (y1 - y0) / (c1 - c0)
+        colours = {}
+        for b in points:
+            x, y, fill, stroke = marker(tree, "1:" + b["run_name"])
+            with self.subTest(point=b["run_name"]):
+                # Where log2 of the argument and the cycles put it.
+                self.assertAlmostEqual(x, x0 + across * (b["argument_log2"] - n0), delta=0.5)
+                self.assertAlmostEqual(y, y0 + up * (b["cycles"] - c0), delta=0.5)
+                self.assertEqual(fill == "#ffffff", b["settled"] is False)
+                self.assertNotEqual(stroke, "#ffffff")
+                colours.setdefault(b["series"], set()).add(stroke)
+        # A single result's series told apart by colour.
+        self.assertTrue(all(len(stroke) == 1 for stroke in colours.values()), colours)
+        self.assertEqual(len(set.union(*colours.values())), len(colours), colours)
+
+    def test_sweeps_overlaid_in_a_colour_per_result_named_by_processor(self):
+        tree, points = self.draw_sweep(self.sweep, self.sweep_other)
+        words = " ".join(texts(tree))
+        self.assertNotEqual(machine(self.sweep), machine(self.sweep_other))
+        self.assertIn(machine(self.sweep), words)
+        self.assertIn(machine(self.sweep_other), words)
+        failed = len(sweep_entries(self.sweep)[1]) + len(sweep_entries(self.sweep_other)[1])
+        self.assertIn("%d point(s) failed, not drawn" % failed, words)
+        strokes = [{marker(tree, "%d:%s" % (number, b["run_name"]))[3] for b in entries}
+                   for number, entries in enumerate(points, 1)]
+        self.assertEqual([len(stroke) for stroke in strokes], [1, 1], strokes)
+        self.assertNotEqual(strokes[0], strokes[1])
+        # The same point of both results at the same argument.
+        shared = {b["run_name"] for b in points[0]} & {b["run_name"] for b in points[1]}
+        self.assertTrue(shared)
+        for name in shared:
+            with self.subTest(point=name):
+                self.assertEqual(marker(tree, "1:" + name)[0], marker(tree, "2:" + name)[0])
+
+    def sweep_variant(self, label, change):
+        with open(self.sweep) as stream:
+            results = json.load(stream)
+        # The points to change (or drop), then those that failed.
+        points = [b for b in results["benchmarks"] if not b.get("error_occurred")]
+        change(results["context"]["sweep"], points)
+        results["benchmarks"] = points + [b for b in results["benchmarks"] if b.get("error_occurred")]
+        path = self.out(label + ".json")
+        with open(path, "w") as stream:
+            json.dump(results, stream)
+        return path
+
+    def test_a_linear_sweep_places_an_argument_without_a_number_by_its_bits(self):
+        # Each point's argument given only as its 80 bits.
+        cases = [("40008000000000000000", 2.0), ("c0008000000000000000", -2.0), ("3ffe8000000000000000", 0.5),
+                 ("00000000000000000001", 0.0), ("80008000000000000000", -0.0)]
+
+        def change(sweep, points):
+            sweep.update(axis="linear", argument="x")
+            del points[len(cases):]
+            for b, (bits, _) in zip(points, cases):
+                b.update(argument=None, argument_hex=bits, series="bits")
+        source = self.sweep_variant("linear", change)
+        svg = self.out("linear.svg")
+        self.draw(["sweep", source, "--svg"], svg, len(cases))
+        tree = svg_tree(svg)
+        axes = group(tree, "sweep")
+        ticks = [(float(label.replace("\u2212", "-")), position) for label, position in tick_labels(axes, "x")]
+        (v0, x0), (v1, x1) = min(ticks), max(ticks)
+        self.assertIn("x", texts(axes))
+        for b, (bits, value) in zip(sweep_entries(source)[0], cases):
+            with self.subTest(bits=bits):
+                self.assertAlmostEqual(marker(tree, "1:" + b["run_name"])[0],
+                                       x0 + (x1 - x0) / (v1 - v0) * (value - v0), delta=0.5)
+        # The curve runs along the axis, whatever the order of the points.
+        line = next(group(tree, "curve 1: bits").iter(SVG + "path"))
+        along = [float(n) for n in re.findall(r"[-0-9.]+(?:e[-+]?\d+)?", line.get("d"))][0::2]
+        self.assertEqual(len(along), len(cases))
+        self.assertEqual(along, sorted(along))
+
+    def test_a_zero_argument_has_no_place_on_a_log2_axis(self):
+        def change(sweep, points):
+            sweep["axis"] = "log2"
+            points[0].update(argument=0.0, argument_log2=None, argument_text="0", argument_hex="0" * 20)
+        source = self.sweep_variant("zero", change)
+        points, _ = sweep_entries(source)
+        svg = self.out("zero.svg")
+        self.draw(["sweep", source, "--svg"], svg, len(points) - 1)
+        tree = svg_tree(svg)
+        self.assertIn("1 zero argument(s), no place on a log2 axis, not drawn", " ".join(texts(tree)))
+        self.assertNotIn("1:" + points[0]["run_name"], item_ids(tree))
+
+    def test_sweeps_that_cannot_be_drawn_together_are_refused_with_exit_1(self):
+        def instruction(sweep, points):
+            sweep["instruction"] = "fcos"
+            for b in points:
+                b["run_name"] = b["run_name"].replace("/fsin/", "/fcos/")
+
+        def fail_all(sweep, points):
+            for b in points:
+                b.update(error_occurred=True, error_message="no chain")
+        cases = [
+            ("instruction", instruction, "sweeps fcos: one instruction per chart"),
+            ("argument", lambda sweep, points: sweep.update(argument="x"), "one argument per chart"),
+            ("axis", lambda sweep, points: sweep.update(axis="linear"), "one argument per chart"),
+        ]
+        for label, change, message in cases:
+            with self.subTest(label):
+                output = self.out(label + ".png")
+                result = plot("sweep", self.sweep, self.sweep_variant(label, change), "--output", output)
+                self.assertOneLineError(result, 1, message)
+                self.assertFalse(os.path.exists(output))
+        # One result that is not a sweep, or not one that can be drawn.
+        cases = [
+            ("latency", None, "is not an x87lab sweep result"),
+            ("cubic", lambda sweep, points: sweep.update(axis="cubic"), "names no instruction, argument or axis"),
+            ("nameless", lambda sweep, points: sweep.pop("instruction"), "names no instruction, argument or axis"),
+            ("other", lambda sweep, points: points[0].update(run_name="sweep/fcos/pc64/x1"),
+             "'sweep/fcos/pc64/x1' is not a point of a sweep of fsin"),
+            ("precision", lambda sweep, points: points[0].update(run_name="sweep/fsin/pc80/x1"),
+             "is not a point of a sweep of fsin"),
+            ("series", lambda sweep, points: points[0].pop("series"), "a point without a series"),
+            ("place", lambda sweep, points: (sweep.update(axis="log2"), points[0].update(argument_log2="-70")),
+             "no place on a log2 axis"),
+            ("bits", lambda sweep, points: (sweep.update(axis="linear"), points[0].update(argument=None,
+                                            argument_hex="7fff8000000000000000")), "no place on a linear axis"),
+            ("cycles", lambda sweep, points: points[0].pop("cycles"), "a number of cycles"),
+            ("failed", fail_all, "no point of the sweep to draw"),
+        ]
+        for label, change, message in cases:
+            with self.subTest(label):
+                source = self.latency if change is None else self.sweep_variant(label, change)
+                output = self.out(label + ".png")
+                self.assertOneLineError(plot("sweep", source, "--output", output), 1, message)
+                self.assertFalse(os.path.exists(output))
 
     def test_a_brand_string_names_the_processor_where_the_result_has_one(self):
         with open(self.cells) as stream:
@@ -339,7 +547,8 @@ class Charts(unittest.TestCase):
             self.assertEqual(copy.read(), stream.read())
 
     def test_each_kind_has_its_own_help(self):
-        for kind, words in [("cells", "two panels"), ("latency", "colour scale"), ("compare", "logarithmic axis")]:
+        for kind, words in [("cells", "two panels"), ("latency", "colour scale"), ("compare", "logarithmic axis"),
+                            ("sweep", "powers of two")]:
             with self.subTest(kind=kind):
                 result = plot(kind, "--help")
                 self.assertEqual((result.returncode, result.stderr), (0, b""))
@@ -349,7 +558,7 @@ class Charts(unittest.TestCase):
 
     def test_usage_errors_exit_2(self):
         for arguments in [[], ["pie", self.cells], ["compare", self.cells], ["cells", self.cells, self.cells],
-                          ["cells", self.cells, "--bogus"]]:
+                          ["cells", self.cells, "--bogus"], ["sweep"], ["sweep", self.sweep, "--bogus"]]:
             with self.subTest(arguments=arguments):
                 self.assertOneLineError(plot(*arguments), 2, "")
 
