@@ -386,17 +386,28 @@ class Charts(unittest.TestCase):
         self.assertEqual(len(along), len(cases))
         self.assertEqual(along, sorted(along))
 
-    def test_a_zero_argument_has_no_place_on_a_log2_axis(self):
-        def change(sweep, points):
+    def test_sweeps_drawn_with_what_has_no_place_left_out(self):
+        def zero(sweep, points):
             sweep["axis"] = "log2"
             points[0].update(argument=0.0, argument_log2=None, argument_text="0", argument_hex="0" * 20)
-        source = self.sweep_variant("zero", change)
-        points, _ = sweep_entries(source)
-        svg = self.out("zero.svg")
-        self.draw(["sweep", source, "--svg"], svg, len(points) - 1)
-        tree = svg_tree(svg)
-        self.assertIn("1 zero argument(s), no place on a log2 axis, not drawn", " ".join(texts(tree)))
-        self.assertNotIn("1:" + points[0]["run_name"], item_ids(tree))
+
+        def instructions(sweep, points):
+            # One sweep, a series per instruction, each point named by its own.
+            sweep.update(instruction="denormal", argument="the operand")
+            for b, instruction in zip(points, ["fadd", "fmul", "fdiv"] * len(points)):
+                b.update(series=instruction, run_name=b["run_name"].replace("/fsin/", "/%s/" % instruction))
+        cases = [("zero", zero, 1, "1 zero argument(s), no place on a log2 axis, not drawn"),
+                 ("instructions", instructions, 0, "against the operand")]
+        for label, change, unplaced, words in cases:
+            with self.subTest(label):
+                source = self.sweep_variant(label, change)
+                points, _ = sweep_entries(source)
+                svg = self.out(label + ".svg")
+                self.draw(["sweep", source, "--svg"], svg, len(points) - unplaced)
+                tree = svg_tree(svg)
+                self.assertIn(words, " ".join(texts(tree)))
+                self.assertEqual({i for i in item_ids(tree) if not i.startswith("curve ")},
+                                 {"1:" + b["run_name"] for b in points[unplaced:]})
 
     def test_sweeps_that_cannot_be_drawn_together_are_refused_with_exit_1(self):
         def instruction(sweep, points):
@@ -423,10 +434,11 @@ class Charts(unittest.TestCase):
             ("latency", None, "is not an x87lab sweep result"),
             ("cubic", lambda sweep, points: sweep.update(axis="cubic"), "names no instruction, argument or axis"),
             ("nameless", lambda sweep, points: sweep.pop("instruction"), "names no instruction, argument or axis"),
-            ("other", lambda sweep, points: points[0].update(run_name="sweep/fcos/pc64/x1"),
-             "'sweep/fcos/pc64/x1' is not a point of a sweep of fsin"),
+            ("named", lambda sweep, points: points[0].update(run_name="latency/fsin/pc64/x1"),
+             "'latency/fsin/pc64/x1' is not a point of a sweep"),
             ("precision", lambda sweep, points: points[0].update(run_name="sweep/fsin/pc80/x1"),
-             "is not a point of a sweep of fsin"),
+             "is not a point of a sweep"),
+            ("point", lambda sweep, points: points[0].update(run_name="sweep/fsin/pc64/"), "is not a point of a sweep"),
             ("series", lambda sweep, points: points[0].pop("series"), "a point without a series"),
             ("place", lambda sweep, points: (sweep.update(axis="log2"), points[0].update(argument_log2="-70")),
              "no place on a log2 axis"),
