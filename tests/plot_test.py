@@ -396,8 +396,13 @@ class Charts(unittest.TestCase):
             sweep.update(instruction="denormal", argument="the operand")
             for b, instruction in zip(points, ["fadd", "fmul", "fdiv"] * len(points)):
                 b.update(series=instruction, run_name=b["run_name"].replace("/fsin/", "/%s/" % instruction))
+        def flat(sweep, points):
+            # As a run draws it: nearly level, the last figures differing.
+            for index, b in enumerate(points):
+                b["cycles"] = 132.5 + 0.01 * (index % 2)
         cases = [("zero", zero, 1, "1 zero argument(s), no place on a log2 axis, not drawn"),
-                 ("instructions", instructions, 0, "against the operand")]
+                 ("instructions", instructions, 0, "against the operand"),
+                 ("flat", flat, 0, "")]
         for label, change, unplaced, words in cases:
             with self.subTest(label):
                 source = self.sweep_variant(label, change)
@@ -408,6 +413,13 @@ class Charts(unittest.TestCase):
                 self.assertIn(words, " ".join(texts(tree)))
                 self.assertEqual({i for i in item_ids(tree) if not i.startswith("curve ")},
                                  {"1:" + b["run_name"] for b in points[unplaced:]})
+                # Every marker whole inside the plot.
+                axes = group(tree, "sweep")
+                background = next(g for g in axes if (g.get("id") or "").startswith("patch"))
+                left, top, right, bottom = path_box(next(background.iter(SVG + "path")))
+                for b in points[unplaced:]:
+                    x, y, _, _ = marker(tree, "1:" + b["run_name"])
+                    self.assertTrue(left + 3 < x < right - 3 and top + 3 < y < bottom - 3, (b["run_name"], x, y))
 
     def test_sweeps_that_cannot_be_drawn_together_are_refused_with_exit_1(self):
         def instruction(sweep, points):
