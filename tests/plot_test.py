@@ -151,7 +151,9 @@ class Charts(unittest.TestCase):
         self.latency = os.path.join(FIXTURES, "latency.json")
         self.emulated = os.path.join(FIXTURES, "cells-qemu.json")
         self.sweep = os.path.join(FIXTURES, "sweep.json")
-        self.sweep_other = os.path.join(FIXTURES, "sweep-other.json")
+        # A whole recorded run, and the same sweep under qemu-i386.
+        self.sweep_whole = os.path.join(FIXTURES, "sweep-fsin.json")
+        self.sweep_other = os.path.join(FIXTURES, "sweep-qemu.json")
 
     def tearDown(self):
         self.folder.cleanup()
@@ -191,7 +193,9 @@ class Charts(unittest.TestCase):
                                  (["compare", self.cells, self.emulated], 27),
                                  (["sweep", self.sweep], len(sweep_entries(self.sweep)[0])),
                                  (["sweep", self.sweep, self.sweep_other],
-                                  len(sweep_entries(self.sweep)[0]) + len(sweep_entries(self.sweep_other)[0]))]:
+                                  len(sweep_entries(self.sweep)[0]) + len(sweep_entries(self.sweep_other)[0])),
+                                 (["sweep", self.sweep_whole, self.sweep_other],
+                                  len(sweep_entries(self.sweep_whole)[0]) + len(sweep_entries(self.sweep_other)[0]))]:
             with self.subTest(kind=arguments[0]):
                 png = self.out(arguments[0] + ".png")
                 self.draw(arguments, png, items)
