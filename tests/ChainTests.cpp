@@ -92,6 +92,13 @@ long double Link(const std::string& Name, long double Value, const ChainOperand&
   if (Name == "fisttp-fild-m16") return static_cast<int16_t>(std::trunc(Value));
   if (Name == "fisttp-fild-m32") return static_cast<int32_t>(std::trunc(Value));
   if (Name == "fisttp-fild-m64") return static_cast<int64_t>(std::trunc(Value));
+  // FCMOVcc on the flags its link sets (none from the value): constant 1
+  // where they meet its condition.
+  static const std::map<std::string, bool> Moves = {
+      {"fcmove", false}, {"fcmovne", true}, {"fcmovb", true},   {"fcmovbe", true},
+      {"fcmovu", true},  {"fcmovnb", true}, {"fcmovnbe", true}, {"fcmovnu", true}};
+  auto Move = Moves.find(Name);
+  if (Move != Moves.end()) return Move->second ? C1 : Value;
   // Closed by FSUB ST,ST and FADD back to the argument (constant 1), after
   // FSUBP or FADDP joins two results.
   if (Name == "fsin") return Cancelled(std::sin(Value)) + C1;
@@ -236,7 +243,7 @@ TEST(Chains, InstructionsTheTableHidesShowOnOtherOperands) {
   // make each link's instruction change it. FCHS (an even number a pass),
   // FXCH, FLDCW, FNSTSW and the m80 round trip change no value: the audit's
   // dataflow check holds them.
-  const std::map<std::string, ChainOperand> Probes = {
+  const std::multimap<std::string, ChainOperand> Probes = {
       {"fabs", {"negative", -1.5L, 0, 0}},
       {"fscale", {"by2", 1.5L, 1.0L, 0}},
       {"fstp-fld-m32", {"x0.1", 0.1L, 0, 0}},
@@ -249,14 +256,23 @@ TEST(Chains, InstructionsTheTableHidesShowOnOtherOperands) {
       {"fisttp-fild-m16", {"half", 1235.5L, 0, 0}},
       {"fisttp-fild-m32", {"half", 12345.5L, 0, 0}},
       {"fisttp-fild-m64", {"half", 1e15L + 1.5L, 0, 0}},
+      // Constant 1 apart from the value: whether FCMOVcc moved shows.
+      {"fcmove", {"apart", 1.5L, 2.5L, 0}},
+      {"fcmovne", {"apart", 1.5L, 2.5L, 0}},
+      {"fcmovb", {"apart", 1.5L, 2.5L, 0}},
+      {"fcmovbe", {"apart", 1.5L, 2.5L, 0}},
+      {"fcmovu", {"apart", 1.5L, 2.5L, 0}},
+      {"fcmovnb", {"apart", 1.5L, 2.5L, 0}},
+      {"fcmovnbe", {"apart", 1.5L, 2.5L, 0}},
+      {"fcmovnu", {"apart", 1.5L, 2.5L, 0}},
   };
   size_t Found = 0;
   for (const ChainInstruction& Instruction : ChainInstructions()) {
-    auto Probe = Probes.find(Instruction.Name);
-    if (Probe == Probes.end()) continue;
-    Found++;
-    if (!ChainRunsHere(Instruction)) continue;
-    CheckLatency(Instruction, Probe->second, 64);
+    auto Range = Probes.equal_range(Instruction.Name);
+    for (auto Probe = Range.first; Probe != Range.second; ++Probe) {
+      Found++;
+      if (ChainRunsHere(Instruction)) CheckLatency(Instruction, Probe->second, 64);
+    }
   }
   EXPECT_EQ(Found, Probes.size());
 }

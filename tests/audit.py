@@ -512,7 +512,7 @@ def flow(links, named):
                 reads = stack[0] | stack[1]
                 result = reads
             elif mnemonic.startswith("fcmov"):
-                reads = stack[0] | stack[places[1]]
+                reads = stack[0] | stack[places[1]] | registers.get("flags", frozenset())
                 result = reads
             elif mnemonic.rstrip("p") in ARITHMETIC:
                 if len(parts) == 2:
@@ -556,7 +556,15 @@ def flow(links, named):
                 registers[general(parts[0])] = value(parts[1], None)
             elif mnemonic.startswith("fcmov"):
                 stack[0] = result
-            elif mnemonic in ("fldcw", "fnstsw", "test"):
+            elif mnemonic in ("test", "cmp", "stc", "clc"):
+                # Flags from the loop's count or from nothing: none waits for the value.
+                registers["flags"] = frozenset().union(*(registers.get(general(o), frozenset()) for o in parts))
+            elif mnemonic == "xor" and parts[0] == parts[1]:
+                registers[general(parts[0])] = frozenset()
+                registers["flags"] = frozenset()
+            elif mnemonic == "inc":
+                registers["flags"] = registers.get(general(parts[0]), frozenset())
+            elif mnemonic == "fldcw":
                 pass
             else:
                 raise ValueError("no model of %s %s" % (mnemonic, operands))

@@ -583,5 +583,22 @@ CHAIN LatencyFcmove, SETUP4, "test ecx, ecx; fcmove st(0), st(1)", FINISH4
 CHAIN LatencyFcmovne, SETUP4, "test ecx, ecx; fcmovne st(0), st(1)", FINISH4
 // Its throughput on a copy, whichever way the loop's flags send it.
 CHAIN ThroughputFcmove, SETUP4, "fld st(0); fcmove st(0), st(2); fstp st(0)", FINISH4
+// The other conditions, each on flags set so that it always moves: STC
+// (CF=1), CLC (CF=0), CMP ECX,ECX (a zero difference: PF=1), TEST of the
+// pass count (CF=0, ZF=0), XOR and INC of EAX (one, odd parity: PF=0). None
+// of them waits for the value. The throughput forms set them alike before
+// the move of a copy.
+CHAIN LatencyFcmovb, SETUP4, "stc; fcmovb st(0), st(1)", FINISH4
+CHAIN ThroughputFcmovb, SETUP4, "fld st(0); stc; fcmovb st(0), st(2); fstp st(0)", FINISH4
+CHAIN LatencyFcmovbe, SETUP4, "stc; fcmovbe st(0), st(1)", FINISH4
+CHAIN ThroughputFcmovbe, SETUP4, "fld st(0); stc; fcmovbe st(0), st(2); fstp st(0)", FINISH4
+CHAIN LatencyFcmovu, SETUP4, "cmp ecx, ecx; fcmovu st(0), st(1)", FINISH4
+CHAIN ThroughputFcmovu, SETUP4, "fld st(0); cmp ecx, ecx; fcmovu st(0), st(2); fstp st(0)", FINISH4
+CHAIN LatencyFcmovnb, SETUP4, "clc; fcmovnb st(0), st(1)", FINISH4
+CHAIN ThroughputFcmovnb, SETUP4, "fld st(0); clc; fcmovnb st(0), st(2); fstp st(0)", FINISH4
+CHAIN LatencyFcmovnbe, SETUP4, "test ecx, ecx; fcmovnbe st(0), st(1)", FINISH4
+CHAIN ThroughputFcmovnbe, SETUP4, "fld st(0); test ecx, ecx; fcmovnbe st(0), st(2); fstp st(0)", FINISH4
+CHAIN LatencyFcmovnu, SETUP4, "xor eax, eax; inc eax; fcmovnu st(0), st(1)", FINISH4
+CHAIN ThroughputFcmovnu, SETUP4, "fld st(0); xor eax, eax; inc eax; fcmovnu st(0), st(2); fstp st(0)", FINISH4
 
 NO_EXECUTABLE_STACK

@@ -64,6 +64,12 @@ X87LAB_CHAINS(Fdivp)
 X87LAB_CHAINS(Fdivrp)
 X87LAB_CHAINS(Fsubr)
 X87LAB_CHAINS(Fcmove)
+X87LAB_CHAINS(Fcmovb)
+X87LAB_CHAINS(Fcmovbe)
+X87LAB_CHAINS(Fcmovu)
+X87LAB_CHAINS(Fcmovnb)
+X87LAB_CHAINS(Fcmovnbe)
+X87LAB_CHAINS(Fcmovnu)
 X87LAB_CHAINS(FbstpFbld)
 X87LAB_CHAINS(FistpFildM16)
 X87LAB_CHAINS(FisttpFildM16)
@@ -210,6 +216,12 @@ const ChainClosing DenormalBackClosing = {"store and reload", ClosingDenormalBac
 const ChainClosing CopyClosing = {"copy", ClosingCopy, nullptr};
 const ChainClosing CopyPairClosing = {"copies", ClosingCopyPair, nullptr};
 const char* const RoundTrip = "store and the load that reads it back, chained through ST(0)";
+
+// FCMOVcc on flags that no value sets, so that it always moves constant 1,
+// equal to the value; the throughput form moves a copy on flags set alike.
+const char* const FlagsCopyThroughput =
+    "independent: the value copied by FLD ST(0) each time, the flags set as on the chain, FSTP "
+    "after; the copy timed alone beside it and subtracted, the setting of the flags not";
 
 // The other forms of the arithmetic: constant 1 from memory in the form's
 // width, or copied above the value for the P form. A reversed form takes
@@ -462,6 +474,30 @@ const std::vector<ChainInstruction>& ChainInstructions() {
        "dependent chain through ST(0), flags set by TEST so that it always moves (constant 1, "
        "equal to the value)", "",
        {{"normal", 1.5L, 1.5L, 0}}, "cmov"},
+      {"fcmovb", LatencyFcmovb, ThroughputFcmovb, 1, nullptr, 0, false,
+       "dependent chain through ST(0), flags set by STC (CF=1) so that it always moves (constant "
+       "1, equal to the value); nothing subtracted", FlagsCopyThroughput,
+       {{"normal", 1.5L, 1.5L, 0}}, "cmov"},
+      {"fcmovbe", LatencyFcmovbe, ThroughputFcmovbe, 1, nullptr, 0, false,
+       "dependent chain through ST(0), flags set by STC (CF=1) so that it always moves (constant "
+       "1, equal to the value); nothing subtracted", FlagsCopyThroughput,
+       {{"normal", 1.5L, 1.5L, 0}}, "cmov"},
+      {"fcmovu", LatencyFcmovu, ThroughputFcmovu, 1, nullptr, 0, false,
+       "dependent chain through ST(0), flags set by CMP ECX,ECX (PF=1) so that it always moves "
+       "(constant 1, equal to the value); nothing subtracted", FlagsCopyThroughput,
+       {{"normal", 1.5L, 1.5L, 0}}, "cmov"},
+      {"fcmovnb", LatencyFcmovnb, ThroughputFcmovnb, 1, nullptr, 0, false,
+       "dependent chain through ST(0), flags set by CLC (CF=0) so that it always moves (constant "
+       "1, equal to the value); nothing subtracted", FlagsCopyThroughput,
+       {{"normal", 1.5L, 1.5L, 0}}, "cmov"},
+      {"fcmovnbe", LatencyFcmovnbe, ThroughputFcmovnbe, 1, nullptr, 0, false,
+       "dependent chain through ST(0), flags set by TEST of the pass count (CF=0, ZF=0) so that it "
+       "always moves (constant 1, equal to the value); nothing subtracted", FlagsCopyThroughput,
+       {{"normal", 1.5L, 1.5L, 0}}, "cmov"},
+      {"fcmovnu", LatencyFcmovnu, ThroughputFcmovnu, 1, nullptr, 0, false,
+       "dependent chain through ST(0), flags set by XOR EAX,EAX and INC EAX (PF=0) so that it "
+       "always moves (constant 1, equal to the value); nothing subtracted", FlagsCopyThroughput,
+       {{"normal", 1.5L, 1.5L, 0}}, "cmov"},
       {"fadd-sti", LatencyFaddSti, ThroughputFaddSti, 7, nullptr, 0, false, UnderLatency, UnderThroughput, AddOperands},
       {"fsub-sti", LatencyFsubSti, ThroughputFsubSti, 7, nullptr, 0, false, UnderLatency, UnderThroughput, SubtractOperands},
       {"fsubr-sti", LatencyFsubrSti, ThroughputFsubrSti, 7, nullptr, 0, false, UnderLatency, UnderThroughput, ReversedSubtractOperands},
@@ -584,7 +620,7 @@ const char* ThroughputMethod(const ChainInstruction& Instruction, const ChainOpe
 const ChainClosing* ThroughputClosing(const ChainInstruction& Instruction,
                                       const ChainOperand& Operand) {
   const char* Method = ThroughputMethod(Instruction, Operand);
-  if (Method == CopyThroughput) return &CopyClosing;
+  if (Method == CopyThroughput || Method == FlagsCopyThroughput) return &CopyClosing;
   if (Method == CopyPairThroughput) return &CopyPairClosing;
   return nullptr;
 }
