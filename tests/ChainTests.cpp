@@ -99,6 +99,10 @@ long double Link(const std::string& Name, long double Value, const ChainOperand&
       {"fcmovu", true},  {"fcmovnb", true}, {"fcmovnbe", true}, {"fcmovnu", true}};
   auto Move = Moves.find(Name);
   if (Move != Moves.end()) return Move->second ? C1 : Value;
+  // A comparison of the value with constant 1 into FCMOVE: constant 1 where
+  // they compare equal (or unordered), +0 for -0 among them.
+  if (Name == "fcomi-fcmove" || Name == "fucomi-fcmove" || Name == "fcom-fnstsw-sahf-fcmove")
+    return Value == C1 || std::isunordered(Value, C1) ? C1 : Value;
   // Closed by FSUB ST,ST and FADD back to the argument (constant 1), after
   // FSUBP or FADDP joins two results.
   if (Name == "fsin") return Cancelled(std::sin(Value)) + C1;
@@ -265,6 +269,13 @@ TEST(Chains, InstructionsTheTableHidesShowOnOtherOperands) {
       {"fcmovnb", {"apart", 1.5L, 2.5L, 0}},
       {"fcmovnbe", {"apart", 1.5L, 2.5L, 0}},
       {"fcmovnu", {"apart", 1.5L, 2.5L, 0}},
+      // Equal values that differ: FCMOVE's move of +0 over -0 shows.
+      {"fcomi-fcmove", {"zeros", -0.0L, 0.0L, 0}},
+      {"fucomi-fcmove", {"zeros", -0.0L, 0.0L, 0}},
+      {"fcom-fnstsw-sahf-fcmove", {"zeros", -0.0L, 0.0L, 0}},
+      {"fcomi-fcmove", {"apart", 1.5L, 2.5L, 0}},
+      {"fucomi-fcmove", {"apart", 1.5L, 2.5L, 0}},
+      {"fcom-fnstsw-sahf-fcmove", {"apart", 1.5L, 2.5L, 0}},
   };
   size_t Found = 0;
   for (const ChainInstruction& Instruction : ChainInstructions()) {

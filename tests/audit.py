@@ -373,6 +373,11 @@ def chain_table():
         steps = []
         for step in link.split(";"):
             steps += expand(step.strip())
+        # A jump to a local label right after it: "jne next", the label gone.
+        for at in range(len(steps) - 1, 0, -1):
+            jump = re.match(r"^(j\w+) (\d+)f$", steps[at - 1])
+            if jump and steps[at] == jump.group(2) + ":":
+                steps[at - 1:at + 1] = [jump.group(1) + " next"]
         chains[name] = steps
     return chains
 
@@ -407,6 +412,10 @@ def check_chains(binary):
             continue
         timed = found[calls[0] + 1:calls[1]]
         got = [plain(ins[2] + " " + ins[3], binary) for ins in timed]
+        # A jump within the pass to the instruction after it reads "next".
+        for at, ins in enumerate(timed[:-1]):
+            if ins[2].startswith("j") and int(ins[3].split()[0], 16) == ins[0] + ins[4]:
+                got[at] = plain(ins[2] + " next", binary)
         want = ([plain("mov ecx, dword ptr [BASE + 64]", binary)] + [plain(step, binary) for step in link] * 8
                 + ["dececx"])
         if got[:-1] != want or not got[-1].startswith("jnz") or int(timed[-1][3].split()[0], 16) != timed[1][0]:
@@ -422,11 +431,13 @@ def check_chains(binary):
 NAMED = {"FsqrtDenormal": "fsqrt", "FdivrDenormal": "fdivr", "FstpFldM32": "fld m", "FstpFldM64": "fld m", "FstpFldM80": "fld m",
          "FistpFildM32": "fild m", "FistpFildM64": "fild m", "FaddStreams6": "fadd", "FaddStreams7": "fadd",
          "FmulStreams6": "fmul", "FmulStreams7": "fmul", "FistpFildM16": "fild m", "FisttpFildM16": "fild m",
-         "FisttpFildM32": "fild m", "FisttpFildM64": "fild m", "FbstpFbld": "fbld m"}
+         "FisttpFildM32": "fild m", "FisttpFildM64": "fild m", "FbstpFbld": "fbld m",
+         "FcomiFcmove": "fcomi", "FucomiFcmove": "fucomi", "FcomFnstswSahfFcmove": "fcom"}
 # Chains that carry no value through the named instruction: repeated, their
 # cost per instruction is their figure (and they have no throughput form).
 NO_VALUE = {"Fxch", "Fldcw", "Fnstsw", "Ftst", "Fxam", "Fcomi", "Fucomi", "FcomFnstswSahf", "Fincstp", "Fdecstp",
-            "Ffree", "Fnclex", "Fwait", "Fninit", "FnstenvFldenv", "FnsaveFrstor", "FxsaveFxrstor"}
+            "Ffree", "Fnclex", "Fwait", "Fninit", "FnstenvFldenv", "FnsaveFrstor", "FxsaveFxrstor",
+            "FcomiJne", "FcomFnstswSahfJne"}
 # A unit of latency L and throughput 1/T needs L x T streams; 8 covers every
 # current design's FADD and FMUL (7 x 1 on AMD's). The chains with fewer,
 # measured only on request, show that more would not change the figure.
@@ -439,6 +450,8 @@ INTO_ST1 = {"fpatan", "fyl2x", "fyl2xp1"}
 WITH_ST1 = {"fscale", "fprem", "fprem1"}
 CONSTANTS = {"fld1", "fldz", "fldpi", "fldl2t", "fldl2e", "fldlg2", "fldln2"}
 STORES = {"fst", "fstp", "fist", "fistp", "fisttp", "fbstp"}
+# Comparisons of ST(0) with ST(i): into the flags, or the status word.
+COMPARES = {"fcomi": "flags", "fucomi": "flags", "fcom": "status", "fucom": "status"}
 ARITHMETIC = {"fadd", "fsub", "fsubr", "fmul", "fdiv", "fdivr",
               "fiadd", "fisub", "fisubr", "fimul", "fidiv", "fidivr"}
 # The P forms' throughput: seven accumulators, the eighth register takes
@@ -514,6 +527,9 @@ def flow(links, named):
             elif mnemonic.startswith("fcmov"):
                 reads = stack[0] | stack[places[1]] | registers.get("flags", frozenset())
                 result = reads
+            elif mnemonic in COMPARES:
+                reads = stack[0] | stack[places[-1] if places else 1]
+                result = reads
             elif mnemonic.rstrip("p") in ARITHMETIC:
                 if len(parts) == 2:
                     reads = value(parts[0], places[0]) | value(parts[1], places[1])
@@ -564,6 +580,12 @@ def flow(links, named):
                 registers["flags"] = frozenset()
             elif mnemonic == "inc":
                 registers["flags"] = registers.get(general(parts[0]), frozenset())
+            elif mnemonic in COMPARES:
+                registers[COMPARES[mnemonic]] = result
+            elif mnemonic == "fnstsw":
+                registers[general(parts[0])] = registers.get("status", frozenset())
+            elif mnemonic == "sahf":
+                registers["flags"] = registers.get("ax", frozenset())
             elif mnemonic == "fldcw":
                 pass
             else:

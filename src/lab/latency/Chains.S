@@ -600,5 +600,21 @@ CHAIN LatencyFcmovnbe, SETUP4, "test ecx, ecx; fcmovnbe st(0), st(1)", FINISH4
 CHAIN ThroughputFcmovnbe, SETUP4, "fld st(0); test ecx, ecx; fcmovnbe st(0), st(2); fstp st(0)", FINISH4
 CHAIN LatencyFcmovnu, SETUP4, "xor eax, eax; inc eax; fcmovnu st(0), st(1)", FINISH4
 CHAIN ThroughputFcmovnu, SETUP4, "fld st(0); xor eax, eax; inc eax; fcmovnu st(0), st(2); fstp st(0)", FINISH4
+// A comparison's flags into the x87: the value compared with constant 1
+// (equal), FCMOVE moving constant 1 on the flags, so that the next link
+// waits for the flags' way through FCMOVE (FCMOVE's own read of ST(0) is
+// the shorter); beside it the way through FNSTSW AX and SAHF.
+CHAIN LatencyFcomiFcmove, SETUP4, "fcomi st(0), st(1); fcmove st(0), st(1)", FINISH4
+CHAIN LatencyFucomiFcmove, SETUP4, "fucomi st(0), st(1); fcmove st(0), st(1)", FINISH4
+CHAIN LatencyFcomFnstswSahfFcmove, SETUP4, "fcom st(1); fnstsw ax; sahf; fcmove st(0), st(1)", FINISH4
+// The flags into a branch: JNE on them, never taken (the values are
+// equal), landing on the next instruction either way; repeated, beside the
+// comparisons repeated alone above.
+.macro JNE_NEXT
+  jne 2f
+2:
+.endm
+CHAIN LatencyFcomiJne, SETUP4, "fcomi st(0), st(1); JNE_NEXT", FINISH4
+CHAIN LatencyFcomFnstswSahfJne, SETUP4, "fcom st(1); fnstsw ax; sahf; JNE_NEXT", FINISH4
 
 NO_EXECUTABLE_STACK

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 
 #include "Profiler/Profiler.h"
 #include "lab/Cells.h"
@@ -98,6 +99,12 @@ extern "C" void LatencyFnstenvFldenv(unsigned char* Block, uint32_t Passes);
 extern "C" void LatencyFnsaveFrstor(unsigned char* Block, uint32_t Passes);
 extern "C" void LatencyFxsaveFxrstor(unsigned char* Block, uint32_t Passes);
 extern "C" void LatencyFcmovne(unsigned char* Block, uint32_t Passes);
+extern "C" void LatencyFcomiJne(unsigned char* Block, uint32_t Passes);
+extern "C" void LatencyFcomFnstswSahfJne(unsigned char* Block, uint32_t Passes);
+// A comparison's flags into FCMOVE: latency alone.
+extern "C" void LatencyFcomiFcmove(unsigned char* Block, uint32_t Passes);
+extern "C" void LatencyFucomiFcmove(unsigned char* Block, uint32_t Passes);
+extern "C" void LatencyFcomFnstswSahfFcmove(unsigned char* Block, uint32_t Passes);
 
 // Loads, stores and constants: throughput alone.
 extern "C" void ThroughputFldM32(unsigned char* Block, uint32_t Passes);
@@ -498,6 +505,30 @@ const std::vector<ChainInstruction>& ChainInstructions() {
        "dependent chain through ST(0), flags set by XOR EAX,EAX and INC EAX (PF=0) so that it "
        "always moves (constant 1, equal to the value); nothing subtracted", FlagsCopyThroughput,
        {{"normal", 1.5L, 1.5L, 0}}, "cmov"},
+      {"fcomi-fcmove", LatencyFcomiFcmove, nullptr, 1, nullptr, 0, false,
+       "dependent chain: FCOMI ST(0),ST(1) sets the flags from the value (equal to constant 1), "
+       "FCMOVE moves constant 1 on them; the pair's latency, FCOMI to the flags and FCMOVE from "
+       "them, nothing subtracted", "",
+       {{"normal", 1.5L, 1.5L, 0}}, "cmov"},
+      {"fucomi-fcmove", LatencyFucomiFcmove, nullptr, 1, nullptr, 0, false,
+       "dependent chain: FUCOMI ST(0),ST(1) sets the flags from the value (equal to constant 1), "
+       "FCMOVE moves constant 1 on them; the pair's latency, FUCOMI to the flags and FCMOVE from "
+       "them, nothing subtracted", "",
+       {{"normal", 1.5L, 1.5L, 0}}, "cmov"},
+      {"fcom-fnstsw-sahf-fcmove", LatencyFcomFnstswSahfFcmove, nullptr, 1, nullptr, 0, false,
+       "dependent chain: FCOM ST(1), FNSTSW AX and SAHF carry the comparison of the value with "
+       "constant 1 (equal) to the flags, FCMOVE moves constant 1 on them; the four's latency, "
+       "nothing subtracted", "",
+       {{"normal", 1.5L, 1.5L, 0}}, "cmov lahf"},
+      {"fcomi-jne", LatencyFcomiJne, nullptr, 1, nullptr, 0, false,
+       "FCOMI ST(0),ST(1) and a JNE on its flags, never taken (equal values; either way to the "
+       "next instruction), repeated; nothing subtracted (fcomi: FCOMI alone)", "",
+       {{"normal", 1.5L, 1.5L, 0}}, "cmov"},
+      {"fcom-fnstsw-sahf-jne", LatencyFcomFnstswSahfJne, nullptr, 1, nullptr, 0, false,
+       "FCOM ST(1), FNSTSW AX, SAHF and a JNE on the flags, never taken (equal values; either way "
+       "to the next instruction), repeated; nothing subtracted (fcom-fnstsw-sahf: the three "
+       "alone)", "",
+       {{"normal", 1.5L, 1.5L, 0}}, "lahf"},
       {"fadd-sti", LatencyFaddSti, ThroughputFaddSti, 7, nullptr, 0, false, UnderLatency, UnderThroughput, AddOperands},
       {"fsub-sti", LatencyFsubSti, ThroughputFsubSti, 7, nullptr, 0, false, UnderLatency, UnderThroughput, SubtractOperands},
       {"fsubr-sti", LatencyFsubrSti, ThroughputFsubrSti, 7, nullptr, 0, false, UnderLatency, UnderThroughput, ReversedSubtractOperands},
@@ -521,20 +552,26 @@ const CpuidFeature Features[] = {{"sse3", 1, false, 0},
                                  {"fxsr", 1, true, 24},
                                  {"lahf", 0x80000001, false, 0}};
 
-bool ChainRunsHere(const ChainInstruction& Instruction) {
-  if (!Instruction.Needs) return true;
+static bool FeatureShown(const std::string& Name) {
 #if !defined(__x86_64__)
   // Only in 64-bit mode may SAHF be missing.
-  if (strcmp(Instruction.Needs, "lahf") == 0) return true;
+  if (Name == "lahf") return true;
 #endif
   for (const CpuidFeature& Feature : Features) {
-    if (strcmp(Feature.Name, Instruction.Needs) != 0) continue;
+    if (Name != Feature.Name) continue;
     uint32_t Highest = Cpuid(Feature.Leaf & 0x80000000).Eax;
     if (Highest < Feature.Leaf) return false;
     CpuidResult Found = Cpuid(Feature.Leaf);
     return ((Feature.Edx ? Found.Edx : Found.Ecx) >> Feature.Bit & 1) != 0;
   }
   return false;
+}
+
+bool ChainRunsHere(const ChainInstruction& Instruction) {
+  std::istringstream Needs(Instruction.Needs ? Instruction.Needs : "");
+  for (std::string Name; Needs >> Name;)
+    if (!FeatureShown(Name)) return false;
+  return true;
 }
 
 uint16_t ChainControlWordFor(int Precision) {

@@ -66,8 +66,8 @@ struct ChainInstruction {
   const char* LatencyMethod;
   const char* ThroughputMethod;
   std::vector<ChainOperand> Operands;
-  // A feature CPUID must show for the chains to run ("sse3", "cmov",
-  // "fxsr", "lahf"); null for none.
+  // The features CPUID must show for the chains to run, separated by
+  // spaces ("sse3", "cmov", "fxsr", "lahf", "cmov lahf"); null for none.
   const char* Needs = nullptr;
 };
 
