@@ -358,6 +358,20 @@ TEST(Sweeps, ArgumentsInDecimalAndHex) {
   }
 }
 
+TEST(Chains, EveryFeatureNeededMustShow) {
+  ChainInstruction Probe = ChainInstructions()[0];
+  auto Runs = [&](const char* Needs) {
+    Probe.Needs = Needs;
+    return ChainRunsHere(Probe);
+  };
+  EXPECT_TRUE(Runs(nullptr));
+  EXPECT_FALSE(Runs("nosuch"));
+  EXPECT_FALSE(Runs("cmov nosuch"));
+  EXPECT_FALSE(Runs("nosuch cmov"));
+  EXPECT_EQ(Runs("cmov lahf"), Runs("cmov") && Runs("lahf"));
+  EXPECT_EQ(Runs("fxsr sse3"), Runs("fxsr") && Runs("sse3"));
+}
+
 TEST(Chains, DriftIsNamed) {
   EXPECT_EQ(ChainDrift(1.0L, 2.0L), "");
   EXPECT_EQ(ChainDrift(0.0L, -0.0L), "");
