@@ -85,6 +85,8 @@ long double Link(const std::string& Name, long double Value, const ChainOperand&
   if (Name == "fchs") return -Value;
   if (Name == "fstp-fld-m32") return static_cast<float>(Value);
   if (Name == "fstp-fld-m64") return static_cast<double>(Value);
+  if (Name == "fst-fld-m32") return static_cast<float>(Value);
+  if (Name == "fst-fld-m64") return static_cast<double>(Value);
   if (Name == "fistp-fild-m32") return static_cast<int32_t>(std::nearbyint(Value));
   if (Name == "fistp-fild-m64") return static_cast<int64_t>(std::nearbyint(Value));
   if (Name == "fbstp-fbld") return std::nearbyint(Value);
@@ -252,6 +254,8 @@ TEST(Chains, InstructionsTheTableHidesShowOnOtherOperands) {
       {"fscale", {"by2", 1.5L, 1.0L, 0}},
       {"fstp-fld-m32", {"x0.1", 0.1L, 0, 0}},
       {"fstp-fld-m64", {"x0.1", 0.1L, 0, 0}},
+      {"fst-fld-m32", {"x0.1", 0.1L, 0, 0}},
+      {"fst-fld-m64", {"x0.1", 0.1L, 0, 0}},
       {"fistp-fild-m32", {"half", 12345.5L, 0, 0}},
       {"fistp-fild-m64", {"half", 1e15L + 0.5L, 0, 0}},
       {"fistp-fild-m16", {"half", 1234.5L, 0, 0}},

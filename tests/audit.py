@@ -432,6 +432,7 @@ NAMED = {"FsqrtDenormal": "fsqrt", "FdivrDenormal": "fdivr", "FstpFldM32": "fld 
          "FistpFildM32": "fild m", "FistpFildM64": "fild m", "FaddStreams6": "fadd", "FaddStreams7": "fadd",
          "FmulStreams6": "fmul", "FmulStreams7": "fmul", "FistpFildM16": "fild m", "FisttpFildM16": "fild m",
          "FisttpFildM32": "fild m", "FisttpFildM64": "fild m", "FbstpFbld": "fbld m",
+         "FstFldM32": "fld m", "FstFldM64": "fld m",
          "FcomiFcmove": "fcomi", "FucomiFcmove": "fucomi", "FcomFnstswSahfFcmove": "fcom"}
 # Chains that carry no value through the named instruction: repeated, their
 # cost per instruction is their figure (and they have no throughput form).

@@ -438,6 +438,22 @@ CHAIN ThroughputFistpFildM16, SETUP4, "fld st(0); FISTP_FILD_M16; fstp st(0)", F
 CHAIN ThroughputFisttpFildM16, SETUP4, "fld st(0); FISTTP_FILD_M16; fstp st(0)", FINISH4
 CHAIN ThroughputFisttpFildM32, SETUP4, "fld st(0); FISTTP_FILD_M32; fstp st(0)", FINISH4
 CHAIN ThroughputFisttpFildM64, SETUP4, "fld st(0); FISTTP_FILD_M64; fstp st(0)", FINISH4
+// FST keeps its value: that copy dropped by FSTP ST(0), off the path, then
+// the load that reads the store back.
+.macro FST_FLD_M32
+  fst dword ptr [BASE + 96]
+  fstp st(0)
+  fld dword ptr [BASE + 96]
+.endm
+.macro FST_FLD_M64
+  fst qword ptr [BASE + 96]
+  fstp st(0)
+  fld qword ptr [BASE + 96]
+.endm
+CHAIN LatencyFstFldM32, SETUP4, FST_FLD_M32, FINISH4
+CHAIN LatencyFstFldM64, SETUP4, FST_FLD_M64, FINISH4
+CHAIN ThroughputFstFldM32, SETUP4, "fld st(0); FST_FLD_M32; fstp st(0)", FINISH4
+CHAIN ThroughputFstFldM64, SETUP4, "fld st(0); FST_FLD_M64; fstp st(0)", FINISH4
 // Packed BCD: 18 digits, the value rounded to an integer.
 CHAIN LatencyFbstpFbld, SETUP4, FBSTP_FBLD_M80, FINISH4
 CHAIN ThroughputFbstpFbld, SETUP4, "fld st(0); FBSTP_FBLD_M80; fstp st(0)", FINISH4

@@ -37,6 +37,8 @@ X87LAB_CHAINS(Fchs)
 X87LAB_CHAINS(FstpFldM32)
 X87LAB_CHAINS(FstpFldM64)
 X87LAB_CHAINS(FstpFldM80)
+X87LAB_CHAINS(FstFldM32)
+X87LAB_CHAINS(FstFldM64)
 X87LAB_CHAINS(FistpFildM32)
 X87LAB_CHAINS(FistpFildM64)
 X87LAB_CHAINS(FaddM32)
@@ -223,6 +225,9 @@ const ChainClosing DenormalBackClosing = {"store and reload", ClosingDenormalBac
 const ChainClosing CopyClosing = {"copy", ClosingCopy, nullptr};
 const ChainClosing CopyPairClosing = {"copies", ClosingCopyPair, nullptr};
 const char* const RoundTrip = "store and the load that reads it back, chained through ST(0)";
+const char* const KeptRoundTrip =
+    "FST, FSTP ST(0) dropping the value it kept (off the path) and the load that reads the store "
+    "back, chained through ST(0); nothing subtracted";
 
 // FCMOVcc on flags that no value sets, so that it always moves constant 1,
 // equal to the value; the throughput form moves a copy on flags set alike.
@@ -384,6 +389,12 @@ const std::vector<ChainInstruction>& ChainInstructions() {
       {"fstp-fld-m80", LatencyFstpFldM80, ThroughputFstpFldM80,
        1, nullptr, 0, false, RoundTrip, CopyThroughput,
        {{"normal", 0.1L, 0, 0}}},
+      {"fst-fld-m32", LatencyFstFldM32, ThroughputFstFldM32,
+       1, nullptr, 0, false, KeptRoundTrip, CopyThroughput,
+       {{"normal", 1.5L, 0, 0}}},
+      {"fst-fld-m64", LatencyFstFldM64, ThroughputFstFldM64,
+       1, nullptr, 0, false, KeptRoundTrip, CopyThroughput,
+       {{"normal", 1.5L, 0, 0}}},
       {"fistp-fild-m32", LatencyFistpFildM32, ThroughputFistpFildM32,
        1, nullptr, 0, false, RoundTrip, CopyThroughput,
        {{"normal", 12345.0L, 0, 0}}},
