@@ -362,6 +362,19 @@ TEST(Sweeps, ArgumentsInDecimalAndHex) {
   }
 }
 
+TEST(Chains, EveryFormReadsAnOperandThatChangesTheValue) {
+  // Constant 1 as the form reads it (rounded to its width, or to an
+  // integer): never what leaves the value as it stands.
+  for (const ChainInstruction& Instruction : ChainInstructions())
+    for (const ChainOperand& Operand : Instruction.Operands) {
+      std::string Operation;
+      long double Read;
+      if (!Form(Instruction.Name, Operand.Constant1, &Operation, &Read)) continue;
+      bool Product = Operation == "fmul" || Operation == "fdiv" || Operation == "fdivr";
+      EXPECT_NE(Read, Product ? 1.0L : 0.0L) << Instruction.Name << "/" << Operand.Name;
+    }
+}
+
 TEST(Chains, EveryFeatureNeededMustShow) {
   ChainInstruction Probe = ChainInstructions()[0];
   auto Runs = [&](const char* Needs) {
