@@ -553,6 +553,31 @@ class Sweep(unittest.TestCase):
                           point["argument_hex"]), (name, "fadd", None, -16445, "00000000000000000001"))
 
 
+class LatencyTable(unittest.TestCase):
+    def test_columns_hold_under_the_longest_name(self):
+        """The longest name this processor lists beside a short one: every
+        figure ends where its heading's word ends."""
+        listed = lab("latency", "--list").stdout.decode().split()
+        longest = max((name.split("/", 1)[1] for name in listed), key=len)
+        run = lab("latency", "--quiet", "--repeat", "1", "--filter",
+                  "^(%s|fabs/pc64/normal)$" % re.escape(longest))
+        self.assertEqual(run.returncode, 0, run.stderr)
+        lines = run.stdout.decode().splitlines()
+        heading = next(line for line in lines if line.startswith("instruction/pc/operand"))
+        ends = [match.end() for match in re.finditer(r"\S+", heading)][1:]
+        self.assertEqual(heading.index("latency"), max(len(longest), 28) + 4, lines)
+        found = 0
+        for row in lines:
+            name = row.split()[0] if row.strip() else ""
+            if name not in (longest, "fabs/pc64/normal"):
+                continue
+            found += 1
+            # A figure and its mark (" ", or "*" unsettled), or "-" for none.
+            figures = re.finditer(r"\d+\.\d\d[ *]|-(?= |$)", row[len(name):])
+            self.assertEqual([len(name) + match.end() for match in figures], ends, lines)
+        self.assertEqual(found, 2, lines)
+
+
 class Verify(unittest.TestCase):
     GROUPS = ["arithmetic", "precision-scope", "transcendental", "range", "integer-and-scale", "special",
               "transfer", "operand-forms", "compare", "control", "state", "exceptions", "unmasked",

@@ -1,5 +1,6 @@
 // x87lab latency: what each x87 instruction costs, by precision control and
 // operand.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,14 +62,18 @@ int RunLatencyCommand(const LabOptions& Options) {
   if (int Code = MeasureWanted(Options, &Items, &Json, &Csv, &Calibrations)) return Code;
   double TscMhz = TscMegahertz();
 
-  std::string Text =
-      "instruction/pc/operand          latency  throughput   latency  throughput\n"
-      "                              (cycles per instruction)  (ticks per instruction)\n";
+  // The names' column as wide as the longest name shown.
+  int Width = 28;
+  for (const Item& Next : Items)
+    Width = std::max(Width, static_cast<int>(Next.Latency.Name.size()) - 8);
+  std::string Text = Column("instruction/pc/operand", -(Width + 4)) +
+                     "latency  throughput   latency  throughput\n" + std::string(Width + 2, ' ') +
+                     "(cycles per instruction)  (ticks per instruction)\n";
   nlohmann::ordered_json Results = {{"context", RunContext(Calibrations)},
                                     {"benchmarks", nlohmann::ordered_json::array()}};
   FigureReport Report = StartReport();
   for (const Item& Next : Items) {
-    Text += Column(Next.Latency.Name.substr(8), -28) + Column(Shown(Next.Latency, true), 11) +
+    Text += Column(Next.Latency.Name.substr(8), -Width) + Column(Shown(Next.Latency, true), 11) +
             Column(Shown(Next.Throughput, true), 12) + Column(Shown(Next.Latency, false), 10) +
             Column(Shown(Next.Throughput, false), 12) + "\n";
     for (const Figure* Figure : {&Next.Latency, &Next.Throughput})
