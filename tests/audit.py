@@ -574,7 +574,7 @@ def flow(links, named):
             elif mnemonic.startswith("fcmov"):
                 stack[0] = result
             elif mnemonic in ("test", "cmp", "stc", "clc"):
-                # Flags from the loop's count or from nothing: none waits for the value.
+                # Integer flags: what the registers they test depend on (never the value here).
                 registers["flags"] = frozenset().union(*(registers.get(general(o), frozenset()) for o in parts))
             elif mnemonic == "xor" and parts[0] == parts[1]:
                 registers[general(parts[0])] = frozenset()
