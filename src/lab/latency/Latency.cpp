@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <sstream>
+#include <string>
 
 #include "Profiler/Profiler.h"
 #include "lab/Cells.h"
@@ -231,6 +233,14 @@ const char* const KeptRoundTrip =
 
 // FCMOVcc on flags that no value sets, so that it always moves constant 1,
 // equal to the value; the throughput form moves a copy on flags set alike.
+// The latency's label, by how the flags are set.
+const char* MovesOn(const char* Flags) {
+  static std::deque<std::string> Labels;
+  Labels.push_back("dependent chain through ST(0), flags set by " + std::string(Flags) +
+                   " so that it always moves (constant 1, equal to the value); nothing "
+                   "subtracted");
+  return Labels.back().c_str();
+}
 const char* const FlagsCopyThroughput =
     "independent: the value copied by FLD ST(0) each time, the flags set as on the chain, FSTP "
     "after; the copy timed alone beside it and subtracted, the setting of the flags not";
@@ -489,32 +499,25 @@ const std::vector<ChainInstruction>& ChainInstructions() {
        "dependent chain through ST(0), flags set by TEST so that it never moves", CopyThroughput,
        {{"normal", 1.5L, 1.5L, 0}}, "cmov"},
       {"fcmovne", LatencyFcmovne, nullptr, 1, nullptr, 0, false,
-       "dependent chain through ST(0), flags set by TEST so that it always moves (constant 1, "
-       "equal to the value)", "",
+       MovesOn("TEST"), "",
        {{"normal", 1.5L, 1.5L, 0}}, "cmov"},
       {"fcmovb", LatencyFcmovb, ThroughputFcmovb, 1, nullptr, 0, false,
-       "dependent chain through ST(0), flags set by STC (CF=1) so that it always moves (constant "
-       "1, equal to the value); nothing subtracted", FlagsCopyThroughput,
+       MovesOn("STC (CF=1)"), FlagsCopyThroughput,
        {{"normal", 1.5L, 1.5L, 0}}, "cmov"},
       {"fcmovbe", LatencyFcmovbe, ThroughputFcmovbe, 1, nullptr, 0, false,
-       "dependent chain through ST(0), flags set by STC (CF=1) so that it always moves (constant "
-       "1, equal to the value); nothing subtracted", FlagsCopyThroughput,
+       MovesOn("STC (CF=1)"), FlagsCopyThroughput,
        {{"normal", 1.5L, 1.5L, 0}}, "cmov"},
       {"fcmovu", LatencyFcmovu, ThroughputFcmovu, 1, nullptr, 0, false,
-       "dependent chain through ST(0), flags set by CMP ECX,ECX (PF=1) so that it always moves "
-       "(constant 1, equal to the value); nothing subtracted", FlagsCopyThroughput,
+       MovesOn("CMP ECX,ECX (PF=1)"), FlagsCopyThroughput,
        {{"normal", 1.5L, 1.5L, 0}}, "cmov"},
       {"fcmovnb", LatencyFcmovnb, ThroughputFcmovnb, 1, nullptr, 0, false,
-       "dependent chain through ST(0), flags set by CLC (CF=0) so that it always moves (constant "
-       "1, equal to the value); nothing subtracted", FlagsCopyThroughput,
+       MovesOn("CLC (CF=0)"), FlagsCopyThroughput,
        {{"normal", 1.5L, 1.5L, 0}}, "cmov"},
       {"fcmovnbe", LatencyFcmovnbe, ThroughputFcmovnbe, 1, nullptr, 0, false,
-       "dependent chain through ST(0), flags set by TEST of the pass count (CF=0, ZF=0) so that it "
-       "always moves (constant 1, equal to the value); nothing subtracted", FlagsCopyThroughput,
+       MovesOn("TEST of the pass count (CF=0, ZF=0)"), FlagsCopyThroughput,
        {{"normal", 1.5L, 1.5L, 0}}, "cmov"},
       {"fcmovnu", LatencyFcmovnu, ThroughputFcmovnu, 1, nullptr, 0, false,
-       "dependent chain through ST(0), flags set by XOR EAX,EAX and INC EAX (PF=0) so that it "
-       "always moves (constant 1, equal to the value); nothing subtracted", FlagsCopyThroughput,
+       MovesOn("XOR EAX,EAX and INC EAX (PF=0)"), FlagsCopyThroughput,
        {{"normal", 1.5L, 1.5L, 0}}, "cmov"},
       {"fcomi-fcmove", LatencyFcomiFcmove, nullptr, 1, nullptr, 0, false,
        "dependent chain: FCOMI ST(0),ST(1) sets the flags from the value (equal to constant 1), "
