@@ -158,8 +158,8 @@ bool Settled(const Item& Next) {
   return true;
 }
 
-}  // namespace
-
+// Every item in rounds, seconds apart; per figure the round chosen. The
+// calibrations kept join Calibrations.
 std::vector<Item> MeasureInRounds(std::vector<Item> Items, const EstimatorRule& Rule,
                                   std::vector<double>* Calibrations) {
   // Each closing's earlier figures in cycles, to judge the next by.
@@ -186,6 +186,8 @@ std::vector<Item> MeasureInRounds(std::vector<Item> Items, const EstimatorRule& 
   return Items;
 }
 
+}  // namespace
+
 int ListWanted(const std::vector<Item>& Items) {
   std::vector<std::string> Shown;
   for (const Item& Next : Items)
@@ -201,6 +203,5 @@ int MeasureWanted(const LabOptions& Options, std::vector<Item>* Items, ResultFil
   EstimatorRule Rule;
   Rule.MinimumTries = Options.Repeat;
   *Items = MeasureInRounds(std::move(*Items), Rule, Calibrations);
-  EndProgress();
   return 0;
 }

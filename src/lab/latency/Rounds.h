@@ -35,11 +35,7 @@ struct ResultFile;
 // --list: the names of the figures wanted, one a line; the exit code.
 int ListWanted(const std::vector<Item>& Items);
 // Claims the result files (a refusal's exit code, else 0), starts the lab,
-// and measures every item in rounds, each figure as the rounds chose it.
+// and measures every item in rounds, seconds apart, each figure as its
+// rounds chose it; the calibrations kept join Calibrations.
 int MeasureWanted(const LabOptions& Options, std::vector<Item>* Items, ResultFile* Json,
                   ResultFile* Csv, std::vector<double>* Calibrations);
-
-// Every item in rounds, seconds apart; per figure the round chosen. The
-// calibrations kept join Calibrations.
-std::vector<Item> MeasureInRounds(std::vector<Item> Items, const EstimatorRule& Rule,
-                                  std::vector<double>* Calibrations);
