@@ -69,8 +69,6 @@ int RunLatencyCommand(const LabOptions& Options) {
   std::string Text = Column("instruction/pc/operand", -(Width + 4)) +
                      "latency  throughput   latency  throughput\n" + std::string(Width + 2, ' ') +
                      "(cycles per instruction)  (ticks per instruction)\n";
-  nlohmann::ordered_json Results = {{"context", RunContext(Calibrations)},
-                                    {"benchmarks", nlohmann::ordered_json::array()}};
   FigureReport Report = StartReport();
   for (const Item& Next : Items) {
     Text += Column(Next.Latency.Name.substr(8), -Width) + Column(Shown(Next.Latency, true), 11) +
@@ -79,9 +77,5 @@ int RunLatencyCommand(const LabOptions& Options) {
     for (const Figure* Figure : {&Next.Latency, &Next.Throughput})
       if (Figure->Measured) ReportFigure(*Figure, TscMhz, &Report);
   }
-  Results["benchmarks"] = Report.Benchmarks;
-  Text += ReportNotes(Report);
-  Text += ClockLines(Calibrations, TscMhz);
-  int Code = FinishLab(Text, &Json, Results.dump(2) + "\n", &Csv, Report.Csv);
-  return Report.Errors > 0 ? 1 : Code;
+  return FinishReport(Text, Report, RunContext(Calibrations), Calibrations, TscMhz, &Json, &Csv);
 }

@@ -3,6 +3,7 @@
 #include "lab/Calibration.h"
 #include "lab/Commands.h"
 #include "lab/Output.h"
+#include "lab/latency/Figures.h"
 
 namespace {
 
@@ -79,10 +80,15 @@ void ReportFigure(const Figure& Figure, double TscMhz, FigureReport* Report) {
   Report->Csv += CsvLines(Figure.Name, {Figure.Value.Ticks}, {Figure.Value.Cycles});
 }
 
-std::string ReportNotes(const FigureReport& Report) {
-  std::string Text;
+int FinishReport(const std::string& Table, const FigureReport& Report,
+                 const nlohmann::ordered_json& Context, const std::vector<double>& Calibrations,
+                 double TscMhz, ResultFile* Json, ResultFile* Csv) {
+  std::string Text = Table;
   if (Report.Unsettled > 0)
     Text += std::to_string(Report.Unsettled) +
             " figure(s) marked * never settled within their time (disturbed; measure again):\n";
-  return Text + Report.Notes;
+  Text += Report.Notes + ClockLines(Calibrations, TscMhz);
+  nlohmann::ordered_json Results = {{"context", Context}, {"benchmarks", Report.Benchmarks}};
+  int Code = FinishLab(Text, Json, Results.dump(2) + "\n", Csv, Report.Csv);
+  return Report.Errors > 0 ? 1 : Code;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lab/Output.h"
 #include "lab/latency/Rounds.h"
 
 // The result's context, with the spread of the run's calibrations.
@@ -26,5 +27,8 @@ FigureReport StartReport();
 // Adds a measured figure: its JSON entry (the last of Benchmarks, an error
 // entry where it failed), its CSV line and its note.
 void ReportFigure(const Figure& Figure, double TscMhz, FigureReport* Report);
-// The lines under the table: the unsettled count and the notes.
-std::string ReportNotes(const FigureReport& Report);
+// Writes the table with its notes and clock lines under it, and the result
+// files; the exit code (1 where a figure failed).
+int FinishReport(const std::string& Table, const FigureReport& Report,
+                 const nlohmann::ordered_json& Context, const std::vector<double>& Calibrations,
+                 double TscMhz, ResultFile* Json, ResultFile* Csv);

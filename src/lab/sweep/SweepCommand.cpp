@@ -70,9 +70,8 @@ int RunSweepCommand(const LabOptions& Options, const std::string& Name) {
   std::string Text = "sweep " + std::string(Chosen->Name) + ": latency against " +
                      Chosen->Argument + "\n" + Column("series", -14) + Column("point", -16) +
                      Column("argument", 12) + Column("cycles", 11) + Column("ticks", 10) + "\n";
-  nlohmann::ordered_json Results = {{"context", RunContext(Calibrations)},
-                                    {"benchmarks", nlohmann::ordered_json::array()}};
-  Results["context"]["sweep"] = {
+  nlohmann::ordered_json Context = RunContext(Calibrations);
+  Context["sweep"] = {
       {"instruction", Chosen->Name}, {"argument", Chosen->Argument}, {"axis", Chosen->Axis}};
   FigureReport Report = StartReport();
   for (size_t Index = 0; Index < Items.size(); Index++) {
@@ -90,9 +89,5 @@ int RunSweepCommand(const LabOptions& Options, const std::string& Name) {
     Entry["argument_text"] = ArgumentText(Point.Argument);
     Entry["argument_hex"] = ArgumentHex(Point.Argument);
   }
-  Results["benchmarks"] = Report.Benchmarks;
-  Text += ReportNotes(Report);
-  Text += ClockLines(Calibrations, TscMhz);
-  int Code = FinishLab(Text, &Json, Results.dump(2) + "\n", &Csv, Report.Csv);
-  return Report.Errors > 0 ? 1 : Code;
+  return FinishReport(Text, Report, Context, Calibrations, TscMhz, &Json, &Csv);
 }
