@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "lab/Extended80.h"
+
 namespace {
 
 const long double HalfPi = 1.57079632679489661923132169163975144L;
@@ -184,10 +186,7 @@ std::string ArgumentText(long double Argument) {
 }
 
 std::string ArgumentHex(long double Argument) {
-  unsigned char Bytes[10];
-  std::memcpy(Bytes, &Argument, 10);
-  char Text[21];
-  for (int Index = 0; Index < 10; Index++)
-    std::snprintf(Text + 2 * Index, 3, "%02x", Bytes[9 - Index]);
-  return Text;
+  unsigned char Bytes[sizeof(long double)];
+  std::memcpy(Bytes, &Argument, sizeof Bytes);
+  return Hex80(LoadExtended80(Bytes));
 }

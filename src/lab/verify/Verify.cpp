@@ -264,26 +264,7 @@ std::string WordHex(uint16_t Word) {
   return Text;
 }
 
-void StoreExtended80(unsigned char* Place, Extended80 Value) {
-  memcpy(Place, &Value.Significand, 8);
-  memcpy(Place + 8, &Value.SignExponent, 2);
-}
-
-Extended80 LoadExtended80(const unsigned char* Place) {
-  Extended80 Value;
-  memcpy(&Value.Significand, Place, 8);
-  memcpy(&Value.SignExponent, Place + 8, 2);
-  return Value;
-}
-
 const char* VerifyInstruction(VerifyRoutine Routine) { return Named(Routine).Mnemonic; }
-
-std::string Hex80(Extended80 Value) {
-  char Text[24];
-  std::snprintf(Text, sizeof Text, "%04x%08x%08x", Value.SignExponent,
-                unsigned(Value.Significand >> 32), unsigned(Value.Significand));
-  return Text;
-}
 
 std::vector<VerifyOperandSlot> VerifyOperandSlots(const VerifyCase& Case) {
   const RoutineName& Name = Named(Case.Routine);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "lab/Extended80.h"
+
 // What a verify routine reads and writes; offsets as VerifyOps.S uses them.
 struct alignas(16) VerifyFrame {
   unsigned char A[16];        // 0: ST(0) at the start, or the memory operand
@@ -27,11 +29,6 @@ using VerifyRoutine = void (*)(VerifyFrame* Frame);
 // its frame register and stack pointer, so that this can drop a pending
 // exception, restore the state and return for it.
 extern "C" void VerifyResume();
-
-struct Extended80 {
-  uint16_t SignExponent;
-  uint64_t Significand;
-};
 
 enum VerifyCheck {
   CheckExact,    // result bits (and the second result's, where given)
@@ -118,14 +115,10 @@ double UlpsBetween(Extended80 Value, Extended80 Reference);
 constexpr double FarUlps = 1e30;
 // An error that stands for "far", whatever residual was taken from it.
 inline bool IsFar(double UlpError) { return UlpError >= FarUlps / 10; }
-std::string Hex80(Extended80 Value);
 // Bytes in memory as hexadecimal, most significant first; a 16-bit word
 // in four digits.
 std::string SlotHex(const unsigned char* Slot, int Width);
 std::string WordHex(uint16_t Word);
-// An 80-bit value in memory as the x87 lays it out: significand first.
-void StoreExtended80(unsigned char* Place, Extended80 Value);
-Extended80 LoadExtended80(const unsigned char* Place);
 
 // A way an x87 implementation is known to deviate from the hardware. The
 // generator gives, per case, the expectations under each deviation that
