@@ -218,22 +218,45 @@ TEST(VerifyJudge, EveryJudgedStatusBitAndTheTagWordCount) {
   }
 }
 
-TEST(VerifyJudge, C1FollowsTheTranscendentalResult) {
-  // Rounded up in magnitude: C1 set, and a result one ulp below must not
-  // claim it.
-  for (const VerifyCase& Case : VerifyCases()) {
-    if (!Case.C1FromResult || Case.Check != CheckUlp || Case.HasSecond ||
-        std::abs(Case.Residual) < 0.2)
-      continue;
-    StatusExpectation Right = ExpectedStatus(Case, Case.Expected, {});
-    ASSERT_TRUE(Right.Mask & StatusC1);
-    EXPECT_EQ(
-        JudgeVerifyCase(Case, Case.Expected, {}, Right.Value ^ StatusC1, Case.TagExpected).Verdict,
-        VerifyOutcome::Fail)
-        << Case.Name;
-    return;
+TEST(VerifyJudge, C1FollowsTheTranscendentalResultWhereSettled) {
+  // The exact value's distance from the result given (Residual, in ulps,
+  // Expected as got): C1 is judged from 1/2 ulp on, where both makers'
+  // processors report the side the result lies on (an Intel's C1 has
+  // disagreed with it 0.4 ulp away). FPTAN's tangent comes second; FSINCOS
+  // is judged where its cosine and sine were rounded alike.
+  enum { Open, Up, Down };
+  const struct {
+    const char* Name;
+    double Residual, Residual2;
+    bool Negative;
+    int C1;
+  } Table[] = {
+      {"fsin x=0.1", 0.45, 0, false, Open},      {"fsin x=0.1", -0.45, 0, false, Open},
+      {"fsin x=0.1", 0.55, 0, false, Down},      {"fsin x=0.1", -0.55, 0, false, Up},
+      {"fsin x=0.1", 0.55, 0, true, Up},         {"fptan x=0.1", -0.9, 0.45, false, Open},
+      {"fptan x=0.1", 0, -0.6, false, Up},       {"fsincos x=0.1", -0.6, -0.7, false, Up},
+      {"fsincos x=0.1", 0.6, 0.7, false, Down},  {"fsincos x=0.1", -0.6, 0.7, false, Open},
+      {"fsincos x=0.1", -0.6, 0.2, false, Open},
+  };
+  for (const auto& Row : Table) {
+    VerifyCase Case = Find("transcendental", Row.Name);
+    ASSERT_TRUE(Case.C1FromResult) << Row.Name;
+    Case.Residual = Row.Residual;
+    Case.Residual2 = Row.Residual2;
+    if (Row.Negative) Case.Expected.SignExponent ^= 0x8000;
+    StatusExpectation Status = ExpectedStatus(Case, Case.Expected, Case.Expected2);
+    std::string Where = std::string(Row.Name) + " residual " + std::to_string(Row.Residual);
+    EXPECT_EQ(bool(Status.Mask & StatusC1), Row.C1 != Open) << Where;
+    if (Row.C1 == Open) continue;
+    EXPECT_EQ(bool(Status.Value & StatusC1), Row.C1 == Up) << Where;
+    // Judged, a C1 the other way fails the case.
+    Case.Check = CheckStatus;
+    EXPECT_EQ(JudgeVerifyCase(Case, Case.Expected, Case.Expected2, Status.Value ^ StatusC1,
+                              Case.TagExpected)
+                  .Verdict,
+              VerifyOutcome::Fail)
+        << Where;
   }
-  ADD_FAILURE() << "no transcendental case judges C1";
 }
 
 TEST(VerifyJudge, TrigonometricBeyondPiOver4IsJudged) {
@@ -418,8 +441,9 @@ TEST(VerifyExplain, WhatNoDeviationGivesStaysUnexplained) {
   EXPECT_TRUE(ExplainVerifyCase(Index, Extra).empty());
   VerifyOutcome Bare = Gave(Case, Case.Expected, Case.Expected2,
                             uint16_t(Case.StatusExpected & ~0x0220), Case.TagExpected, 0);
-  EXPECT_EQ(ExplainVerifyCase(Index, Bare),
-            (std::vector<Explanation>{{DeviationNamed("c1-never-set"), DeviationNamed("pe-never-set")}}));
+  EXPECT_EQ(
+      ExplainVerifyCase(Index, Bare),
+      (std::vector<Explanation>{{DeviationNamed("c1-never-set"), DeviationNamed("pe-never-set")}}));
 }
 
 // Where deviations tie on a failure, the one that explains the most
@@ -427,8 +451,8 @@ TEST(VerifyExplain, WhatNoDeviationGivesStaysUnexplained) {
 // candidates stays unexplained.
 TEST(VerifyExplain, TiesGoToTheDeviationSeenMost) {
   const int A = 0, B = 1, C = 2;
-  std::vector<std::vector<Explanation>> Candidates = {
-      {{A}, {B}}, {{B}}, {{B}, {C}}, {{A}}, {}, {{A, C}, {B, C}}};
+  std::vector<std::vector<Explanation>> Candidates = {{{A}, {B}}, {{B}}, {{B}, {C}},
+                                                      {{A}},      {},    {{A, C}, {B, C}}};
   EXPECT_EQ(ChooseExplanations(Candidates),
             (std::vector<Explanation>{{B}, {B}, {B}, {A}, {}, {B, C}}));
 }

@@ -2,12 +2,21 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 std::string Hex80(Extended80 Value) {
   char Text[24];
   std::snprintf(Text, sizeof Text, "%04x%08x%08x", Value.SignExponent,
                 unsigned(Value.Significand >> 32), unsigned(Value.Significand));
   return Text;
+}
+
+bool ReadHex80(const std::string& Text, Extended80* Value) {
+  if (Text.size() != 20 || Text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return false;
+  Value->SignExponent = uint16_t(std::stoul(Text.substr(0, 4), nullptr, 16));
+  Value->Significand = std::stoull(Text.substr(4), nullptr, 16);
+  return true;
 }
 
 void StoreExtended80(unsigned char* Place, Extended80 Value) {

@@ -43,14 +43,43 @@ void IdentifyMachine(int Cpu, bool Bound) {
   Identity.Brand = BrandString();
 }
 
+void IdentifyRecordedMachine(const nlohmann::ordered_json& Context) {
+  auto Number = [&](const char* Key) {
+    auto Found = Context.find(Key);
+    return Found != Context.end() && Found->is_number_integer() ? Found->get<int>() : 0;
+  };
+  auto Text = [&](const char* Key) {
+    auto Found = Context.find(Key);
+    return Found != Context.end() && Found->is_string() ? Found->get<std::string>() : "";
+  };
+  Identity = {};
+  Identity.Recorded = Text("cpu_text").empty() ? "unknown" : Text("cpu_text");
+  Identity.Brand = Text("cpu_brand");
+  Identity.Family = Number("cpu_family");
+  Identity.Model = Number("cpu_model");
+  Identity.Stepping = Number("cpu_stepping");
+  Identity.Hypervisor = Context.value("hypervisor", nlohmann::ordered_json()) == true;
+  // -1: the record does not say where it ran.
+  Identity.Cpu = -1;
+  auto Bound = Context.find("cpu_bound");
+  if (Bound != Context.end() && Bound->is_object() && Bound->contains("cpu") &&
+      Bound->at("cpu").is_number_integer()) {
+    Identity.Cpu = Bound->at("cpu").get<int>();
+    Identity.Bound = Bound->value("held", nlohmann::ordered_json()) == true;
+  }
+}
+
 std::string MachineLine() {
   const MachineIdentity& M = Identity;
-  return (M.Brand.empty() ? "processor without a brand string" : M.Brand) + " (" + CpuText() +
-         ": family " + std::to_string(M.Family) + ", model " + std::to_string(M.Model) +
-         ", stepping " + std::to_string(M.Stepping) + ")" +
-         (M.Hypervisor ? ", under a hypervisor" : "") + "; " +
-         (M.Bound ? "bound to CPU " : "not bound: CPU ") + std::to_string(M.Cpu) +
-         (M.Bound ? "" : " refused") + "\n";
+  return (M.Recorded.empty() ? "" : "recorded on ") +
+         (M.Brand.empty() ? "processor without a brand string" : M.Brand) + " (" +
+         (M.Recorded.empty() ? CpuText() : M.Recorded) + ": family " + std::to_string(M.Family) +
+         ", model " + std::to_string(M.Model) + ", stepping " + std::to_string(M.Stepping) + ")" +
+         (M.Hypervisor ? ", under a hypervisor" : "") +
+         (M.Cpu < 0 ? ""
+          : M.Bound ? "; bound to CPU " + std::to_string(M.Cpu)
+                    : "; not bound: CPU " + std::to_string(M.Cpu) + " refused") +
+         "\n";
 }
 
 void AddMachineContext(nlohmann::ordered_json& Context) {

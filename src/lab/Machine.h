@@ -11,6 +11,7 @@ struct MachineIdentity {
   bool Hypervisor = false;                  // CPUID's bit: running under a hypervisor
   int Cpu = 0;                              // the processor asked for
   bool Bound = false;                       // whether the binding to it held
+  std::string Recorded;  // the CPU line's text of a record's machine, "" for this one
 };
 
 // Family, model and stepping from leaf 1's EAX, with the extended fields
@@ -20,6 +21,9 @@ void DecodeSignature(uint32_t Signature, MachineIdentity* Machine);
 // Reads CPUID and records the binding.
 void IdentifyMachine(int Cpu, bool Bound);
 const MachineIdentity& Machine();
+// The machine a result was recorded on, from its context, in place of
+// this one.
+void IdentifyRecordedMachine(const nlohmann::ordered_json& Context);
 
 // The table's first line: processor, its signature decoded, hypervisor,
 // binding.

@@ -100,6 +100,12 @@ void AddVerifyCaseOptions(CLI::App* Verify, LabOptions& Options) {
                    "('-': standard output, in place of the table)")
       ->type_name("FILE")
       ->check(NonEmptyPath);
+  Verify
+      ->add_option("--judge", Options.Judge,
+                   "judge the checks that FILE, a result of verify --json from any machine or "
+                   "emulator, recorded; run no x87 instruction")
+      ->type_name("FILE")
+      ->check(NonEmptyPath);
 }
 
 const char* const VerifyCaseHelp =
@@ -108,7 +114,10 @@ const char* const VerifyCaseHelp =
     "whole selects that check alone. A filter that matches nothing is a usage error.\n"
     "--junit: one testsuite per group, one testcase per check, a failure with the text above.\n"
     "--export: every case run (the kernels are not cases) with its operands, control word,\n"
-    "expected results and status bits; its format is in x87lab(1).";
+    "expected results and status bits; its format is in x87lab(1).\n"
+    "--judge: the checks of the record judged as if run here, matched by group/name; one\n"
+    "whose instruction, operands or control word changed since, or that the record lacks, is\n"
+    "named and not judged. A file that is no such record is a usage error.";
 
 // The first option that Command does not have, or "".
 std::string UnknownOption(const CLI::App* Command, int argc, char** argv) {

@@ -363,20 +363,37 @@ double UlpsBetween(Extended80 Value, Extended80 Reference) {
   return Negative ? -Distance : Distance;
 }
 
+namespace {
+
+// C1 reports the rounding of the processor's own approximation, which may
+// lie on the other side of the exact value than the result does: by up to
+// 0.4 ulp on an Intel Xeon (family 6, model 167), 0.05 on an AMD EPYC
+// (family 25), never at 1/2 ulp or more. Beyond that C1 is settled.
+constexpr double C1Settled = 0.5;
+
+// +1 when the result's magnitude is above the exact value's, -1 below, 0
+// when C1 is not settled by it.
+int RoundedUp(Extended80 Value, Extended80 Reference, double Residual) {
+  double Above = UlpsBetween(Value, Reference) - Residual;
+  if (std::fabs(Above) < C1Settled) return 0;
+  bool Negative = Reference.SignExponent & 0x8000;
+  return (Negative ? Above < 0 : Above > 0) ? 1 : -1;
+}
+
+}  // namespace
+
 StatusExpectation ExpectedStatus(const VerifyCase& Case, Extended80 Got, Extended80 Got2) {
   if (!Case.C1FromResult) return {Case.StatusMask, Case.StatusExpected};
   // FPTAN's 1.0 is exact: its tangent, second, is the rounded result.
-  bool Second = Case.HasSecond;
-  Extended80 Value = Second ? Got2 : Got, Reference = Second ? Case.Expected2 : Case.Expected;
-  double Above = UlpsBetween(Value, Reference) - (Second ? Case.Residual2 : Case.Residual);
-  // C1 reports the rounding of the processor's own approximation: within
-  // its error of the exact value, that may lie on the result's other side
-  // (seen on the development machine up to about 0.05 ulp away).
-  if (std::fabs(Above) < 0.125) return {Case.StatusMask, Case.StatusExpected};
-  bool Negative = Reference.SignExponent & 0x8000;
-  bool Up = Negative ? Above < 0 : Above > 0;
+  // FSINCOS rounds two, and the makers do not say which one C1 reports (an
+  // Intel's follows the cosine): judged where both were rounded alike.
+  int Up = Case.Routine == VerifyFptan ? RoundedUp(Got2, Case.Expected2, Case.Residual2)
+                                       : RoundedUp(Got, Case.Expected, Case.Residual);
+  if (Case.Routine == VerifyFsincos && RoundedUp(Got2, Case.Expected2, Case.Residual2) != Up)
+    Up = 0;
+  if (Up == 0) return {Case.StatusMask, Case.StatusExpected};
   return {uint16_t(Case.StatusMask | StatusC1),
-          uint16_t(Case.StatusExpected | (Up ? StatusC1 : 0))};
+          uint16_t(Case.StatusExpected | (Up > 0 ? StatusC1 : 0))};
 }
 
 VerifyOutcome JudgeVerifyCase(const VerifyCase& Case, Extended80 Got, Extended80 Got2,

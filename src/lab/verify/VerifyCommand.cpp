@@ -10,9 +10,11 @@
 #include "benchmark/UnalignedRow.h"
 #include "lab/Cells.h"
 #include "lab/Commands.h"
+#include "lab/Machine.h"
 #include "lab/Output.h"
 #include "lab/verify/Verify.h"
 #include "lab/verify/VerifyFormats.h"
+#include "lab/verify/VerifyRecord.h"
 #include "rows/AlignedBlock.h"
 #include "rows/KernelModel.h"
 #include "rows/Precision.h"
@@ -49,14 +51,28 @@ const char* const ExactSums[15] = {
     "4a3ac2b7", "41482052d4929792", "4014c10296a4033ff7c0",  // square root
 };
 
+uint16_t KernelControlWord(int Cell) {
+  OperandType Type = CellType(Cell);
+  return CellRow(Cell) > 1 ? WithPrecision(StartControlWord, Type) : StartControlWord;
+}
+
+Check KernelCheck(int Cell, const std::string& Expected, const std::string& Got) {
+  return {"kernels", CellName(Cell),
+          "kernel",  KernelControlWord(Cell),
+          {},        Expected,
+          Got,       false,
+          0,         Expected == Got ? VerifyOutcome::Pass : VerifyOutcome::Fail,
+          nullptr,   {},
+          {}};
+}
+
 // The 27 timed loops run whole, their accumulators against the exact sums
 // or, in rows 6 to 9, the model fed with this x87's own function value.
-std::vector<Check> KernelChecks(const std::vector<std::string>& Chosen) {
+std::vector<Check> KernelChecks(const std::vector<int>& Chosen) {
   static const int Widths[] = {4, 8, 10};
   static const long double Operands[] = {0.1f, 0.1, 0.1L};
   std::vector<Check> Checks;
-  for (int Cell = 0; Cell < CellCount; Cell++) {
-    if (std::find(Chosen.begin(), Chosen.end(), CellName(Cell)) == Chosen.end()) continue;
+  for (int Cell : Chosen) {
     int Row = CellRow(Cell);
     OperandType Type = CellType(Cell);
     ShowProgress("kernels: " + CellName(Cell));
@@ -65,32 +81,18 @@ std::vector<Check> KernelChecks(const std::vector<std::string>& Chosen) {
                           : Type == OperandSingle ? SingleSum
                           : Type == OperandDouble ? DoubleSum
                                                   : ExtendedSum;
-    std::string Got = SlotHex(Slot, Widths[Type]);
-    uint16_t Word = Row > 1 ? WithPrecision(StartControlWord, Type) : StartControlWord;
     std::string Expected;
     if (Row <= 5) {
       Expected = ExactSums[Cell];
     } else {
       unsigned char Model[16];
-      SetControlWord(Word);
+      SetControlWord(KernelControlWord(Cell));
       long double F = FunctionValue(AlignedRow(Row - 2), Operands[Type]);
       ModelAccumulation(Type, F, IterationCount, Model);
       SetControlWord(LabControlWord);
       Expected = SlotHex(Model, Widths[Type]);
     }
-    Checks.push_back({"kernels",
-                      CellName(Cell),
-                      "kernel",
-                      Word,
-                      {},
-                      Expected,
-                      Got,
-                      false,
-                      0,
-                      Expected == Got ? VerifyOutcome::Pass : VerifyOutcome::Fail,
-                      nullptr,
-                      {},
-                      {}});
+    Checks.push_back(KernelCheck(Cell, Expected, SlotHex(Slot, Widths[Type])));
   }
   return Checks;
 }
@@ -197,8 +199,9 @@ size_t Plainness(const Check& Item) {
 // a kernel by its cell's name.
 struct Selection {
   std::vector<const VerifyCase*> Cases;
-  std::vector<std::string> Kernels;
+  std::vector<int> Kernels;         // cells
   std::vector<std::string> Listed;  // group/name, in the order run
+  NameFilter Filter;
 };
 
 // 0, or the exit code of a filter that is refused or matches nothing.
@@ -213,7 +216,7 @@ int SelectChecks(const LabOptions& Options, const std::function<bool(const std::
     Listed.push_back("kernels/" + CellName(Cell));
     Names.insert(Names.end(), {CellName(Cell), Listed.back()});
   }
-  NameFilter Filter;
+  NameFilter& Filter = Chosen->Filter;
   if (int Code = ReadNameFilter(Options, Names, &Filter)) return Code;
   size_t Index = 0;
   for (const VerifyCase& Case : VerifyCases()) {
@@ -226,7 +229,7 @@ int SelectChecks(const LabOptions& Options, const std::function<bool(const std::
   for (int Cell = 0; Cell < CellCount; Cell++) {
     const std::string& Whole = Listed[Index++];
     if (Wanted("kernels") && (Selects(Filter, CellName(Cell)) || Selects(Filter, Whole))) {
-      Chosen->Kernels.push_back(CellName(Cell));
+      Chosen->Kernels.push_back(Cell);
       Chosen->Listed.push_back(Whole);
     }
   }
@@ -238,6 +241,35 @@ int SelectChecks(const LabOptions& Options, const std::function<bool(const std::
     return NothingMatches(Filter, Left.empty() ? Listed : Left, "verify");
   }
   return 0;
+}
+
+// What --judge found beside the checks it judged.
+struct RecordAccount {
+  std::vector<std::string> Missing;  // this build's checks the record lacks
+  std::vector<std::string> Changed;  // "group/name: why", not judged
+  std::vector<std::string> Gone;     // recorded, no longer in this build's table
+};
+
+std::string NamesText(const char* Heading, const std::vector<std::string>& Names, bool All) {
+  if (Names.empty()) return "";
+  std::string Text = Heading + std::string(": ") + std::to_string(Names.size()) + "\n";
+  for (size_t Index = 0; Index < Names.size() && (All || Index < 20); Index++)
+    Text += "  " + Names[Index] + "\n";
+  if (Names.size() > 20 && !All)
+    Text += "  ... and " + std::to_string(Names.size() - 20) + " more (--all lists them)\n";
+  return Text;
+}
+
+std::string RecordText(const std::string& Path, const VerifyRecord& Record,
+                       const RecordAccount& Account, bool All) {
+  std::string Machine =
+      Record.Context.contains("cpu_text") && Record.Context["cpu_text"].is_string()
+          ? Record.Context["cpu_text"].get<std::string>()
+          : "a machine it does not name";
+  return "judged: " + Path + ", recorded on " + Machine + "\n" +
+         NamesText("not in the record, not judged", Account.Missing, All) +
+         NamesText("changed since the record was made, not judged", Account.Changed, All) +
+         NamesText("recorded, no longer in this build's table", Account.Gone, All);
 }
 
 std::string JunitOf(const std::vector<Check>& Checks) {
@@ -273,20 +305,61 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
   Selection Picked;
   if (int Code = SelectChecks(Options, Wanted, &Picked)) return Code;
   if (Options.List) return ListNames(Picked.Listed);
+  bool Judging = !Options.Judge.empty();
+  VerifyRecord Record;
+  std::string Refused;
+  if (Judging && !ReadVerifyRecord(Options.Judge, &Record, &Refused)) {
+    Complain("--judge " + Refused);
+    return 2;
+  }
   ResultFile Json, Csv, Junit, Export;
   if (int Code = OpenNamedResultFiles({{"--json", Options.Json, &Json},
                                        {"--csv", Options.Csv, &Csv},
                                        {"--junit", Options.Junit, &Junit},
                                        {"--export", Options.Export, &Export}}))
     return Code;
-  StartLab(Options);
+  if (Judging) {
+    InstallInterruptHandler();
+    IdentifyRecordedMachine(Record.Context);
+  } else {
+    StartLab(Options);
+  }
 
   std::vector<Check> Checks;
   std::vector<std::vector<Explanation>> Candidates;
-  for (const VerifyCase* Selected : Picked.Cases) {
-    const VerifyCase& Case = *Selected;
-    size_t CaseIndex = size_t(Selected - VerifyCases().data());
-    VerifyOutcome Outcome = RunVerifyCase(Case);
+  RecordAccount Account;
+  std::vector<bool> Seen(Record.Checks.size());
+  // The recorded check of a name, or none (counted as missing).
+  auto Recorded = [&](const std::string& Whole) -> const RecordedCheck* {
+    auto Found = Record.ByName.find(Whole);
+    if (Found == Record.ByName.end()) {
+      Account.Missing.push_back(Whole);
+      return nullptr;
+    }
+    Seen[Found->second] = true;
+    return &Record.Checks[Found->second];
+  };
+  for (size_t Place = 0; Place < Picked.Cases.size(); Place++) {
+    const VerifyCase& Case = *Picked.Cases[Place];
+    size_t CaseIndex = size_t(Picked.Cases[Place] - VerifyCases().data());
+    VerifyOutcome Outcome;
+    const RecordedCheck* Entry = nullptr;
+    if (Judging) {
+      const std::string& Whole = Picked.Listed[Place];
+      if (!(Entry = Recorded(Whole))) continue;
+      RecordedOutcome Read;
+      std::string Why = ReadRecordedCheck(Record, *Entry, Case, &Read);
+      if (!Why.empty()) {
+        Account.Changed.push_back(Whole + ": " + Why);
+        continue;
+      }
+      Outcome = Read.Outcome.Illegal ? Read.Outcome
+                                     : JudgeVerifyCase(Case, Read.Outcome.Got, Read.Outcome.Got2,
+                                                       Read.Outcome.Status, Read.Outcome.Tag,
+                                                       Read.Outcome.Stored, Read.Outcome.Flags);
+    } else {
+      Outcome = RunVerifyCase(Case);
+    }
     std::string Expected = Hex80(Case.Expected), Got = Hex80(Outcome.Got);
     if (Case.HasSecond) {
       Expected += " " + Hex80(Case.Expected2);
@@ -296,10 +369,11 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
       StatusExpectation Status = ExpectedStatus(Case, Outcome.Got, Outcome.Got2);
       Expected += " status " + WordHex(Status.Value) + "/" + WordHex(Status.Mask) + " tags " +
                   WordHex(Case.TagExpected);
-      Got += " status " + WordHex(Outcome.Status & Status.Mask) + " tags " + WordHex(Outcome.Tag);
+      // All that the x87 left, so that a rule made later can judge it.
+      Got += " status " + WordHex(Outcome.Status) + " tags " + WordHex(Outcome.Tag);
       if (Case.FlagsMask) {
         Expected += " eflags " + WordHex(Case.FlagsExpected) + "/" + WordHex(Case.FlagsMask);
-        Got += " eflags " + WordHex(uint16_t(Outcome.Flags & Case.FlagsMask));
+        Got += " eflags " + WordHex(uint16_t(Outcome.Flags));
       }
     }
     if (Case.StoredSize) {
@@ -311,6 +385,8 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
       Got = Got.substr(Got.find("status"));
     }
     if (Outcome.Illegal) Got = "an illegal instruction (SIGILL)";
+    // A record is given back as it was written.
+    if (Entry) Got = Entry->Got;
     Checks.push_back({Case.Group,
                       Case.Name,
                       VerifyInstruction(Case.Routine),
@@ -328,7 +404,34 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
   }
   std::vector<Explanation> Named = ChooseExplanations(Candidates);
   for (size_t Index = 0; Index < Named.size(); Index++) Checks[Index].Deviations = Named[Index];
-  if (!Picked.Kernels.empty()) {
+  if (Judging) {
+    // Rows 1 to 5 against the exact sums; rows 6 to 9 follow the recording
+    // x87's own function value, so against the model's sum it gave.
+    for (int Cell : Picked.Kernels) {
+      std::string Whole = "kernels/" + CellName(Cell);
+      const RecordedCheck* Entry = Recorded(Whole);
+      if (!Entry) continue;
+      if (Entry->ControlWord != WordHex(KernelControlWord(Cell)) || !Entry->Operands.empty())
+        Account.Changed.push_back(Whole + ": control word recorded " + Entry->ControlWord +
+                                  ", now " + WordHex(KernelControlWord(Cell)));
+      else
+        Checks.push_back(
+            KernelCheck(Cell, CellRow(Cell) <= 5 ? ExactSums[Cell] : Entry->Expected, Entry->Got));
+    }
+    for (size_t Index = 0; Index < Record.Checks.size(); Index++) {
+      const RecordedCheck& Entry = Record.Checks[Index];
+      std::string Whole = Entry.Group + "/" + Entry.Name;
+      if (!Seen[Index] && Wanted(Entry.Group) &&
+          (Selects(Picked.Filter, Entry.Name) || Selects(Picked.Filter, Whole)))
+        Account.Gone.push_back(Whole);
+    }
+    if (Checks.empty()) {
+      Complain("--judge " + Options.Judge + ": none of the checks chosen is judged (" +
+               std::to_string(Account.Missing.size()) + " not in the record, " +
+               std::to_string(Account.Changed.size()) + " changed since)");
+      return 2;
+    }
+  } else if (!Picked.Kernels.empty()) {
     std::vector<Check> Kernels = KernelChecks(Picked.Kernels);
     Checks.insert(Checks.end(), Kernels.begin(), Kernels.end());
   }
@@ -425,6 +528,7 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
   if (Totals[1])
     Text += "explained: " + std::to_string(Totals[1] - Unexplained) + " of the " +
             std::to_string(Totals[1]) + " failures by the deviations above\n";
+  if (Judging) Text += RecordText(Options.Judge, Record, Account, All);
 
   static const char* const Statuses[] = {"pass", "fail", "info"};
   std::string CsvText = "group,name,status\n";
@@ -435,11 +539,16 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
   std::string JsonText;
   if (!Options.Json.empty()) {
     nlohmann::ordered_json Results = {
-        {"context", ContextJson(0, 0)},
+        {"version", Judging ? Record.Version : VerifyRecordVersion},
+        {"context", Judging ? Record.Context : ContextJson(0, 0)},
         {"checks", nlohmann::ordered_json::array()},
         {"summary", {{"pass", Totals[0]}, {"fail", Totals[1]}, {"info", Totals[2]}}}};
     Results["context"].erase("cycles_per_tick_before");
     Results["context"].erase("cycles_per_tick_after");
+    if (Judging)
+      Results["judged"] = {{"x87lab_version", X87LAB_VERSION}, {"build", X87LAB_BUILD},
+                           {"record", Options.Judge},          {"missing", Account.Missing},
+                           {"changed", Account.Changed},       {"gone", Account.Gone}};
     for (const Check& Item : Checks) {
       nlohmann::ordered_json Entry = {{"group", Item.Group},
                                       {"name", Item.Name},

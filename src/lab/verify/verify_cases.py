@@ -608,15 +608,15 @@ def transcendental(op, a, b, name, info):
             results = [y * gmpy2.log1p(x) / gmpy2.log(2)]
     first, r1 = (pattern(1), 0.0) if results[0] is None else nearest64(results[0])
     second, r2 = nearest64(results[1]) if len(results) > 1 else (None, 0.0)
-    # C1 follows the rounding of the one rounded result; FSINCOS rounds two
-    # and the manuals do not say which C1 reports. An exact result (2^1 - 1,
+    # C1 follows the rounding of the rounded result, where it is settled
+    # (FSINCOS: where both are rounded alike). An exact result (2^1 - 1,
     # 3 log2 2) may still carry PE: the approximation does not know it is
     # exact (the development machine's AMD processor sets it), so PE is
     # judged only where the result is not.
     exact = r1 == 0 and r2 == 0
     case("transcendental", "%s %s" % (op.lower(), name), op, control_word(64, "rn"), a, b, first, second,
          check="ulpinfo" if info else "ulp", residual=r1, residual2=r2, status=0 if exact else PE,
-         ignore=(C1 if op == "Fsincos" else 0) | (PE if exact else 0), c1_from_result=op != "Fsincos")
+         ignore=PE if exact else 0, c1_from_result=True)
 
 
 def full(rng, x):
