@@ -61,6 +61,20 @@ class Emulators(unittest.TestCase):
         # Each deviation's count is the failures that name it.
         for deviation in results["deviations"]:
             self.assertEqual(deviation["count"], sum(deviation["name"] in c["deviations"] for c in failed))
+        # Its record judged natively (--judge): the same verdicts and deviations.
+        with tempfile.TemporaryDirectory() as folder:
+            recorded, judged_path = os.path.join(folder, "emulated.json"), os.path.join(folder, "judged.json")
+            with open(recorded, "w") as stream:
+                json.dump(results, stream)
+            judging = subprocess.run([X87LAB, "verify", "--quiet", "--skip", "kernels", "--judge", recorded,
+                                      "--json", judged_path], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            self.assertEqual(judging.returncode, result.returncode, judging.stderr)
+            with open(judged_path) as stream:
+                judged = json.load(stream)
+        self.assertEqual([(c["name"], c["status"], c.get("deviations")) for c in judged["checks"]],
+                         [(c["name"], c["status"], c.get("deviations")) for c in results["checks"]])
+        self.assertEqual(judged["deviations"], results["deviations"])
+        self.assertEqual(judged["summary"], results["summary"])
         text = result.stdout.decode()
         # Unexplained failures first, at most 20; the explained count last.
         self.assertEqual(text.count("FAIL "), min(20, len(unexplained)))

@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""x87lab verify --judge: the recorded results of real processors
+(tests/fixtures/hardware/) judged by this build, where every check must
+hold, so that a rule that rejects either maker's hardware fails on any
+machine; a record changed by one bit, a record of an older case table, and
+files that are no record at all.
+
+Usage: verify_judge_test.py X87LAB [LAUNCHER...]"""
+
+import copy
+import json
+import lzma
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+LAB = None
+LAUNCHER = []
+HARDWARE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "hardware")
+MAKERS = {"GenuineIntel": "Intel", "AuthenticAMD": "AMD"}
+
+
+def lab(*args):
+    return subprocess.run(LAUNCHER + [LAB] + list(args), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=900)
+
+
+def maker(record):
+    return MAKERS.get(record["context"].get("cpu_text", "").split(".")[0], "an unknown maker")
+
+
+def first(record, wanted):
+    return next(check for check in record["checks"] if wanted(check))
+
+
+def status_mask(check):
+    words = check["expected"].split()
+    return int(words[words.index("status") + 1].split("/")[1], 16)
+
+
+class Judge(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        cls.records = {}
+        for name in sorted(os.listdir(HARDWARE)):
+            if name.endswith(".json.xz"):
+                with lzma.open(os.path.join(HARDWARE, name), "rt") as stream:
+                    cls.records[name] = json.load(stream)
+        # This build's record as the newest format writes it, for the changes below.
+        cls.newest = next(r for r in cls.records.values() if r.get("version") == 2
+                          and all("/" not in c["got"] for c in r["checks"]))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def judge(self, record, *args):
+        """Exit code, table, JSON (or None) and standard error of judging record (a dict or a path)."""
+        path = record
+        if not isinstance(record, str):
+            path = os.path.join(self.folder.name, "record.json")
+            with open(path, "w") as stream:
+                json.dump(record, stream)
+        out = os.path.join(self.folder.name, "judged.json")
+        if os.path.exists(out):
+            os.remove(out)
+        result = lab("verify", "--quiet", "--judge", path, "--json", out, *args)
+        judged = None
+        if os.path.exists(out):
+            with open(out) as stream:
+                judged = json.load(stream)
+        return result.returncode, result.stdout.decode(), judged, result.stderr.decode()
+
+    def test_every_recorded_processor_passes_every_check(self):
+        self.assertTrue({maker(r) for r in self.records.values()} - {"an unknown maker"})
+        names = set(lab("verify", "--list").stdout.decode().splitlines())
+        seen = {}
+        for name, record in self.records.items():
+            with self.subTest(record=name):
+                code, text, judged, _ = self.judge(record)
+                failed = [c["group"] + "/" + c["name"] for c in judged["checks"] if c["status"] == "fail"]
+                self.assertEqual((code, failed), (0, []), text[-3000:])
+                self.assertEqual(judged["summary"]["fail"], 0)
+                self.assertEqual(judged["context"], record["context"])
+                self.assertIn("recorded on ", text.splitlines()[0])
+                seen.setdefault(maker(record), set()).update(
+                    c["group"] + "/" + c["name"] for c in judged["checks"])
+        self.assertTrue(names)
+        for who in sorted(set(MAKERS.values())):
+            missing = sorted(names - seen.get(who, set()))
+            if missing:
+                print("not yet seen on %s: %d of %d checks, e.g. %s" % (who, len(missing), len(names),
+                                                                          ", ".join(missing[:3])), file=sys.stderr)
+
+    def test_one_bit_changed_fails_with_the_check_named(self):
+        def result_bit(check):
+            words = check["got"].split()
+            words[0] = "%020x" % (int(words[0], 16) ^ 1)
+            check["got"] = " ".join(words)
+
+        def status_bit(bit):
+            def change(check):
+                words = check["got"].split()
+                at = words.index("status") + 1
+                words[at] = "%04x" % (int(words[at], 16) ^ bit)
+                check["got"] = " ".join(words)
+            return change
+
+        def tag_bit(check):
+            words = check["got"].split()
+            at = words.index("tags") + 1
+            words[at] = "%04x" % (int(words[at], 16) ^ 1)
+            check["got"] = " ".join(words)
+
+        # A transcendental whose C1 is judged (its result 1/2 ulp or more from the exact value).
+        c1 = first(self.newest, lambda c: c["group"] == "transcendental" and status_mask(c) & 0x0200)
+        for what, check, change in (
+                ("result", first(self.newest, lambda c: c["group"] == "arithmetic"), result_bit),
+                ("C1", c1, status_bit(0x0200)),
+                ("tag", first(self.newest, lambda c: c["group"] == "special" and "tags" in c["got"]), tag_bit)):
+            with self.subTest(what):
+                record = copy.deepcopy(self.newest)
+                changed = first(record, lambda c: c["name"] == check["name"] and c["group"] == check["group"])
+                change(changed)
+                code, text, judged, _ = self.judge(record, "--group", check["group"])
+                self.assertEqual(code, 1, text[-2000:])
+                self.assertEqual([c["group"] + "/" + c["name"] for c in judged["checks"] if c["status"] == "fail"],
+                                 [check["group"] + "/" + check["name"]])
+                self.assertIn(" 1 fail,", text)
+
+    def test_a_record_of_an_older_table_is_never_judged_silently(self):
+        record = copy.deepcopy(self.newest)
+        checks = [c for c in record["checks"] if c["group"] == "range"]
+        renamed, moved, reworded = checks[0], checks[1], checks[2]
+        old_name = renamed["name"]
+        renamed["name"] += " (old)"
+        moved["operands"][0] = "%020x" % (int(moved["operands"][0], 16) ^ 1)
+        reworded["control_word"] = "0000"
+        code, text, judged, _ = self.judge(record, "--group", "range")
+        self.assertEqual(code, 0, text)
+        self.assertEqual(judged["judged"]["missing"], ["range/" + old_name])
+        self.assertEqual(judged["judged"]["gone"], ["range/" + renamed["name"]])
+        changed = judged["judged"]["changed"]
+        self.assertEqual(len(changed), 2)
+        self.assertTrue(changed[0].startswith("range/%s: operands recorded " % moved["name"]), changed)
+        self.assertTrue(changed[1].startswith("range/%s: control word recorded 0000" % reworded["name"]), changed)
+        self.assertEqual(judged["summary"]["pass"], len(checks) - 3)
+        for heading in ("not in the record, not judged: 1\n  range/" + old_name,
+                        "changed since the record was made, not judged: 2\n  range/" + moved["name"],
+                        "recorded, no longer in this build's table: 1\n  range/" + renamed["name"]):
+            self.assertIn(heading, text)
+        # A record of the first format kept the status bits its day judged
+        # alone: a bit judged now that it lacks is named, not taken as clear.
+        record = copy.deepcopy(self.newest)
+        del record["version"]
+        check = first(record, lambda c: c["group"] == "arithmetic" and status_mask(c) & 0x0200)
+        check["expected"] = check["expected"].replace("/%04x" % status_mask(check),
+                                                      "/%04x" % (status_mask(check) & ~0x0200))
+        code, text, judged, _ = self.judge(record, "--filter", check["group"] + "/" + check["name"])
+        self.assertEqual(code, 2, text)
+        code, text, judged, _ = self.judge(record, "--group", "arithmetic")
+        self.assertEqual(code, 0)
+        self.assertEqual(judged["judged"]["changed"], ["arithmetic/%s: the record lacks status bits 0200 that "
+                                                       "are judged now" % check["name"]])
+
+    def test_files_that_are_no_record(self):
+        cells = os.path.join(os.path.dirname(HARDWARE), "cells.json")
+        for content, message in (
+                (None, "No such file"),
+                ("{\"checks\": [", "not JSON"),
+                (cells, "not a result of x87lab verify --json"),
+                ({"version": 99, "checks": []}, "format version 99"),
+                ({"checks": [{"group": "range", "name": "x"}]}, "check 1 lacks"),
+                ({"checks": []}, "none of the checks chosen is judged")):
+            with self.subTest(message):
+                path = os.path.join(self.folder.name, "given")
+                if content is None:
+                    path = os.path.join(self.folder.name, "absent.json")
+                elif isinstance(content, str) and os.path.exists(content):
+                    path = content
+                else:
+                    with open(path, "w") as stream:
+                        stream.write(content if isinstance(content, str) else json.dumps(content))
+                code, text, judged, error = self.judge(path)
+                self.assertEqual((code, text, judged), (2, "", None), error)
+                self.assertIn(message, error)
+
+
+if __name__ == "__main__":
+    LAB, LAUNCHER = sys.argv[1], sys.argv[2:]
+    unittest.main(argv=[sys.argv[0]])
