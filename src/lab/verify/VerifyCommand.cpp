@@ -57,13 +57,15 @@ uint16_t KernelControlWord(int Cell) {
 }
 
 Check KernelCheck(int Cell, const std::string& Expected, const std::string& Got) {
-  return {"kernels", CellName(Cell),
-          "kernel",  KernelControlWord(Cell),
-          {},        Expected,
-          Got,       false,
-          0,         Expected == Got ? VerifyOutcome::Pass : VerifyOutcome::Fail,
-          nullptr,   {},
-          {}};
+  Check Item{};
+  Item.Group = "kernels";
+  Item.Name = CellName(Cell);
+  Item.Instruction = "kernel";
+  Item.ControlWord = KernelControlWord(Cell);
+  Item.Expected = Expected;
+  Item.Got = Got;
+  Item.Verdict = Expected == Got ? VerifyOutcome::Pass : VerifyOutcome::Fail;
+  return Item;
 }
 
 // The 27 timed loops run whole, their accumulators against the exact sums
