@@ -259,6 +259,21 @@ TEST(VerifyJudge, C1FollowsTheTranscendentalResultWhereSettled) {
   }
 }
 
+TEST(VerifyJudge, WhatTheMakersAreNotSeenToAgreeOnIsInformation) {
+  // Two NaNs of equal significands: an Intel gives the positive one; either
+  // is information until both makers are seen, and says so.
+  const VerifyCase& Case = Find("special", "-qNaN + +qNaN, equal significands");
+  ASSERT_EQ(Case.Check, CheckInfo);
+  EXPECT_NE(std::string(Case.Basis), "");
+  Extended80 Negative = Case.Expected;
+  Negative.SignExponent ^= 0x8000;
+  for (Extended80 Got : {Case.Expected, Negative})
+    EXPECT_EQ(JudgeVerifyCase(Case, Got, {}, Case.StatusExpected, Case.TagExpected).Verdict,
+              VerifyOutcome::Info);
+  // The rules the manuals settle carry no basis.
+  EXPECT_EQ(std::string(Find("special", "1 / 0 = inf, ZE").Basis), "");
+}
+
 TEST(VerifyJudge, TrigonometricBeyondPiOver4IsJudged) {
   // Against the reduction with the 66-bit pi; information only where a
   // case is marked so.
@@ -397,6 +412,8 @@ TEST(VerifyExplain, BitsNeverSetAndFlagsLeftAlone) {
   const std::vector<VerifyDeviation>& Deviations = VerifyDeviations();
   for (size_t Index = 0; Index < Cases.size(); Index++) {
     const VerifyCase& Case = Cases[Index];
+    // Information never fails, so there is nothing to explain.
+    if (Case.Check == CheckInfo) continue;
     StatusExpectation Status = ExpectedStatus(Case, Case.Expected, Case.Expected2);
     VerifyOutcome Hardware = Gave(Case, Case.Expected, Case.Expected2, Status.Value,
                                   Case.TagExpected, Case.FlagsExpected);

@@ -73,6 +73,11 @@ class Emulators(unittest.TestCase):
                 judged = json.load(stream)
         self.assertEqual([(c["name"], c["status"], c.get("deviations")) for c in judged["checks"]],
                          [(c["name"], c["status"], c.get("deviations")) for c in results["checks"]])
+        # The example's operation is printed in decimal by the x87 that ran
+        # it: under valgrind, through doubles.
+        for deviations in (judged["deviations"], results["deviations"]):
+            for deviation in deviations:
+                del deviation["example"]["operation"]
         self.assertEqual(judged["deviations"], results["deviations"])
         self.assertEqual(judged["summary"], results["summary"])
         text = result.stdout.decode()

@@ -161,8 +161,8 @@ def arithmetic(case):
         return encode(negative, INF), flags
     if ky == "inf":
         return encode(negative, 0), flags
-    if ky == "zero":
-        return encode(negative, INF), flags | ZE
+    if ky == "zero":  # a zero divide outranks a denormal operand
+        return encode(negative, INF), ZE
     result, rounding = finite_result(vx / vy, negative, p, mode, negative)
     return result, flags | rounding
 

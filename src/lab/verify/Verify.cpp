@@ -411,7 +411,12 @@ VerifyOutcome JudgeVerifyCase(const VerifyCase& Case, Extended80 Got, Extended80
   }
   switch (Case.Check) {
     case CheckExact:
+    case CheckInfo:
       Holds = Holds && Same(Got, Case.Expected) && (!Case.HasSecond || Same(Got2, Case.Expected2));
+      if (Case.Check == CheckInfo) {
+        Outcome.Verdict = VerifyOutcome::Info;
+        return Outcome;
+      }
       break;
     case CheckUlp:
     case CheckUlpInfo: {

@@ -35,6 +35,8 @@ enum VerifyCheck {
   CheckUlp,      // within 1 ulp of the exact value: pass or fail
   CheckUlpInfo,  // the error reported, never a failure
   CheckStatus,   // the status bits alone
+  CheckInfo,     // as CheckExact, reported and never a failure: the makers'
+                 // processors are not yet seen to agree (Basis says why)
 };
 
 struct VerifyCase {
@@ -63,6 +65,9 @@ struct VerifyCase {
   // EFLAGS' bits judged after the instruction (FCOMI and kin; none
   // elsewhere) and their values.
   uint16_t FlagsMask, FlagsExpected;
+  // Where the expectation rests on what processors were seen to do rather
+  // than on the manuals, what; "" where the manuals settle it.
+  const char* Basis;
 };
 
 // What one case gave, and what it is judged.

@@ -158,12 +158,25 @@ std::string ValueText(Extended80 First, Extended80 Second, bool HasSecond) {
   return Text;
 }
 
-// A failure in words; the hexadecimal summary as the JSON has it where
-// there is no case (the kernels).
-std::string FailureText(const Check& Item) {
+// Whether a check reported as information gave what is expected of it.
+bool AsExpected(const Check& Item) {
+  if (!Item.Case || Item.Case->Check != CheckInfo) return true;
+  VerifyCase Judged = *Item.Case;
+  Judged.Check = CheckExact;
+  const VerifyOutcome& Got = Item.Outcome;
+  return !Got.Illegal &&
+         JudgeVerifyCase(Judged, Got.Got, Got.Got2, Got.Status, Got.Tag, Got.Stored, Got.Flags)
+                 .Verdict == VerifyOutcome::Pass;
+}
+
+// A failure in words (or information that differs, under Heading INFO);
+// the hexadecimal summary as the JSON has it where there is no case (the
+// kernels).
+std::string FailureText(const Check& Item, const char* Heading = "FAIL") {
   std::string Operands;
   for (const std::string& Operand : Item.Operands) Operands += " " + Operand;
-  std::string Text = "FAIL " + Item.Group + ": " + Item.Name + "\n";
+  std::string Text = std::string(Heading) + " " + Item.Group + ": " + Item.Name + "\n";
+  if (Item.Case && *Item.Case->Basis) Text += "     basis: " + std::string(Item.Case->Basis) + "\n";
   if (!Item.Case)
     return Text + "     " + Item.Instruction + Operands + " under control word " +
            WordHex(Item.ControlWord) + "\n     expected " + Item.Expected + "\n     got      " +
@@ -280,7 +293,11 @@ std::string JunitOf(const std::vector<Check>& Checks) {
     Reports.push_back({Item.Group, Item.Name, Item.Verdict,
                        Item.Verdict == VerifyOutcome::Fail ? FailureText(Item)
                        : Item.Verdict == VerifyOutcome::Info
-                           ? "information: error " + UlpText(Item.UlpError) + " ulp"
+                           ? (Item.Case->Check == CheckInfo
+                                  ? std::string(AsExpected(Item) ? "information: as expected; "
+                                                                 : "information: differs; ") +
+                                        Item.Case->Basis
+                                  : "information: error " + UlpText(Item.UlpError) + " ulp")
                            : ""});
   return JunitText(Reports);
 }
@@ -489,6 +506,8 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
   if (Unexplained > 20 && !All)
     Failures += "... and " + std::to_string(Unexplained - 20) +
                 " more failures no deviation explains (--all prints them)\n";
+  for (const Check& Item : Checks)
+    if (!AsExpected(Item)) Failures += FailureText(Item, "INFO");
   Text = Failures + Text;
   std::vector<const Check*> Examples(Deviations.size());
   std::vector<std::vector<std::string>> Touched(Deviations.size());
@@ -564,6 +583,7 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
         Entry["ulp_error"] =
             IsFar(Item.UlpError) ? nlohmann::ordered_json() : nlohmann::ordered_json(Item.UlpError);
       Entry["status"] = Statuses[Item.Verdict];
+      if (Item.Case && *Item.Case->Basis) Entry["basis"] = Item.Case->Basis;
       if (Item.Verdict == VerifyOutcome::Fail) {
         Entry["deviations"] = nlohmann::ordered_json::array();
         for (int Deviation : Item.Deviations)

@@ -92,7 +92,7 @@ nlohmann::ordered_json Value80(Extended80 Value) {
   return {{"hex", Hex80(Value)}, {"decimal", Decimal80(Value)}};
 }
 
-const char* const CheckNames[] = {"exact", "ulp", "information", "status"};
+const char* const CheckNames[] = {"exact", "ulp", "information", "status", "exact-information"};
 
 }  // namespace
 
@@ -201,6 +201,7 @@ std::string ExportText(const std::vector<const VerifyCase*>& Cases) {
                       {"operands", Operands},
                       {"check", CheckNames[Case->Check]},
                       {"expected", Expected}});
+    if (*Case->Basis) Listed.back()["basis"] = Case->Basis;
   }
   // One case a line, for grep and diff.
   std::string Text = "{\"format\": \"x87lab verify cases\", \"version\": 1, \"cases\": [\n";

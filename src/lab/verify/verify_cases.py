@@ -22,6 +22,7 @@ denormal operand, IE and ZE as the manuals tabulate.
 Usage: verify_cases.py OUTPUT
 """
 
+import json
 import math
 import random
 import sys
@@ -204,7 +205,18 @@ def nearest64(x):
 CASES = []
 
 
-CHECKS = {"exact": "CheckExact", "ulp": "CheckUlp", "ulpinfo": "CheckUlpInfo", "status": "CheckStatus"}
+CHECKS = {"exact": "CheckExact", "ulp": "CheckUlp", "ulpinfo": "CheckUlpInfo", "status": "CheckStatus",
+          "info": "CheckInfo"}
+# Rules that rest on what the processors were seen to do, not on the
+# manuals: the case says so. Seen on an AMD EPYC (family 25, model 17) and
+# Intel Xeons (family 6, models 167 and 207).
+C1_SEEN = ("C1 judged only where the result lies 1/2 ulp or more from the exact value: both makers' "
+           "processors report the side of the exact value the result lies on from there")
+REDUCTION_SEEN = ("reduced with Intel's documented 66-bit pi; AMD documents no reduction, and its processor "
+                  "follows Intel's")
+TINY_SEEN = "a denormal result rounded at the reduced precision too, as both makers' processors do"
+NAN_TIE_SEEN = ("equal NaN significands, different signs: the manuals leave the sign open; an Intel returns the "
+                "positive one in either order, no AMD is yet seen: information, not judged")
 # Routines whose stack ends one lower or one higher than it began.
 POPS = ("Faddp", "Fpatan", "Fyl2x", "Fyl2xp1")
 PUSHES = ("Fsincos", "Fptan", "Fxtract")
@@ -226,7 +238,7 @@ def stack_after(op, a, b, expected, expected2):
 
 def case(group, name, op, cw, a, b=None, expected=None, expected2=None, status=0, check="exact",
          residual=0.0, residual2=0.0, stack=None, ignore=0, c1_from_result=False, top=None, stored=None,
-         flags_before=0, eflags=None):
+         flags_before=0, eflags=None, basis=""):
     """One case; expected2 is the second result (ST(1)) where one is checked.
     status holds the flags and condition codes (TOP follows from the stack,
     where None is an empty register); ignore the bits not judged beyond the
@@ -234,7 +246,8 @@ def case(group, name, op, cw, a, b=None, expected=None, expected2=None, status=0
     direction of the result given; stored: the bytes a store writes;
     flags_before: EFLAGS' low byte set before the instruction (SAHF's
     layout); eflags: ZF, PF and CF expected after the instruction, OF, SF
-    and AF clear."""
+    and AF clear; basis: where the expectation rests on what processors
+    were seen to do rather than on the manuals, what."""
     b = b or Ext(0, 0)
     if stack is None:
         stack = stack_after(op, a, b, expected or Ext(0, 0), expected2 or Ext(0, 0))
@@ -251,18 +264,18 @@ def case(group, name, op, cw, a, b=None, expected=None, expected2=None, status=0
                       expected2=expected2, status=status & mask, mask=mask, tags=tags, check=check,
                       residual=residual, residual2=residual2, c1_from_result=c1_from_result, stored=stored,
                       flags_before=flags_before, flags_mask=0 if eflags is None else ARITHMETIC_EFLAGS,
-                      flags=eflags or 0))
+                      flags=eflags or 0, basis=basis))
 
 
 def row(c):
     stored = c["stored"] or b""
     return ('{"%s", "%s", Verify%s, 0x%04X, %r, %r, %r, %r, %s, 0x%04X, 0x%04X, 0x%04X, %s, %s, %.17g, %.17g, '
-            '%d, {%s}, 0x%02X, 0x%04X, 0x%04X},'
+            '%d, {%s}, 0x%02X, 0x%04X, 0x%04X, %s},'
             % (c["group"], c["name"], c["op"], c["cw"], c["a"], c["b"], c["expected"], c["expected2"] or Ext(0, 0),
                "true" if c["expected2"] else "false", c["mask"], c["status"], c["tags"], CHECKS[c["check"]],
                "true" if c["c1_from_result"] else "false", c["residual"], c["residual2"], len(stored),
                ", ".join("0x%02X" % byte for byte in stored.ljust(10, b"\0")), c["flags_before"], c["flags_mask"],
-               c["flags"]))
+               c["flags"], json.dumps(c["basis"])))
 
 
 def random_ext(rng, low=-40, high=40):
@@ -321,8 +334,8 @@ def model_arith(op, a, b, pc, rc):
         if len(nans) == 2:
             if is_snan(nans[0]) != is_snan(nans[1]):  # the quiet one
                 pick = nans[1] if is_snan(nans[0]) else nans[0]
-            else:  # the larger significand
-                pick = max(nans, key=lambda e: e.m)
+            else:  # the larger significand; of equal ones the positive (an Intel's)
+                pick = max(nans, key=lambda e: (e.m, not e.se & 0x8000))
         return Ext(pick.se, pick.m | 1 << 62), flags
     flags = DE if any(is_denormal(e) for e in reads) else 0
     p, q = (b, a) if reversed_ else (a, b)
@@ -353,8 +366,8 @@ def model_arith(op, a, b, pc, rc):
             return Ext(sign | 0x7FFF, 1 << 63), flags
         if is_inf(q):
             return Ext(sign, 0), flags
-        if is_zero(q):
-            return Ext(sign | 0x7FFF, 1 << 63), flags | ZE
+        if is_zero(q):  # ZE outranks DE in both makers' order of exceptions
+            return Ext(sign | 0x7FFF, 1 << 63), ZE
     x, y = p.value(), q.value()
     fn = {"add": lambda: x + y, "sub": lambda: x + y, "mul": lambda: x * y, "div": lambda: x / y,
           "sqrt": lambda: gmpy2.sqrt(x)}[kind]
@@ -364,8 +377,9 @@ def model_arith(op, a, b, pc, rc):
 
 def arithmetic(op, a, b, pc, rc, name, group="arithmetic"):
     result, flags = model_arith(op, a, b, pc, rc)
+    tiny = pc != 64 and (is_denormal(result) or flags & UE)
     case(group, "%s pc%d %s: %s" % (op.lower(), pc, rc, name), op, control_word(pc, rc), a, b, result,
-         status=flags)
+         status=flags, basis=TINY_SEEN if tiny else "")
 
 
 def p2(k, sign=1):
@@ -579,7 +593,8 @@ def precision_scope_cases(rng):
             with gmpy2.local_context(REFERENCE):
                 e, r = nearest64(fn(arg.value()))
             case("precision-scope", "%s pc%d within 1 ulp of 64 bits" % (op.lower(), pc), op, control_word(pc, "rn"),
-                 arg, expected=e, check="ulp", residual=r, status=PE if r else 0, c1_from_result=True)
+                 arg, expected=e, check="ulp", residual=r, status=PE if r else 0, c1_from_result=True,
+                 basis=C1_SEEN)
 
 
 # --- transcendental ---------------------------------------------------------
@@ -614,9 +629,11 @@ def transcendental(op, a, b, name, info):
     # exact (the development machine's AMD processor sets it), so PE is
     # judged only where the result is not.
     exact = r1 == 0 and r2 == 0
+    reduced = op in verify_trigonometric.TRIGONOMETRIC and abs(a.value()) >= verify_trigonometric.PI66 / 4
     case("transcendental", "%s %s" % (op.lower(), name), op, control_word(64, "rn"), a, b, first, second,
          check="ulpinfo" if info else "ulp", residual=r1, residual2=r2, status=0 if exact else PE,
-         ignore=PE if exact else 0, c1_from_result=True)
+         ignore=PE if exact else 0, c1_from_result=True,
+         basis=C1_SEEN + ("; " + REDUCTION_SEEN if reduced else ""))
 
 
 def full(rng, x):
@@ -764,6 +781,14 @@ def special_cases():
         ("denormal x 1: exact, DE", "Fmul", cw, denormal, one, denormal, DE, DE),
         ("denormal + denormal: exact", "Fadd", cw, denormal, denormal, p2(-16399), 0, 0),
         ("1 + denormal = 1 (pc64)", "Fadd", cw, one, denormal, one, DE, DE),
+        # A denormal beside a higher-ranked exception, or a QNaN, sets no DE:
+        # the manuals' order of exceptions.
+        ("denormal / +0 = inf, ZE alone", "Fdiv", cw, denormal, pos0, inf, ZE, ZE),
+        ("-denormal / +0 = -inf, ZE alone", "Fdiv", cw, negated(denormal), pos0, ninf, ZE, ZE),
+        ("denormal / -0 = -inf, ZE alone (reversed)", "Fdivr", cw, neg0, denormal, ninf, ZE, ZE),
+        ("sqrt -denormal: indefinite, IE alone", "Fsqrt", cw, negated(denormal), None, indefinite, IE, IE),
+        ("denormal + sNaN: quieted, IE alone", "Fadd", cw, denormal, snan, qnan, IE, IE),
+        ("denormal x qNaN = the qNaN, no flag", "Fmul", cw, denormal, qnan, qnan, 0, 0),
     ]
     for name, op, word, a, b, expected, _, status in rows:
         if op == "Fsin":
@@ -772,6 +797,15 @@ def special_cases():
         # The flags from the model (the tests hold it to the hand-worked result).
         _, flags = model_arith(op, a, b or Ext(0, 0), 64, "rn" if word == cw else "rd")
         case("special", name, op, word, a, b, expected, status=flags)
+    # Two NaNs of equal significands and different signs, both orders.
+    nsnan = negated(snan)
+    for name, op, a, b, expected, status in (
+            ("+qNaN + -qNaN, equal significands", "Fadd", qnan, negated(qnan), qnan, 0),
+            ("-qNaN + +qNaN, equal significands", "Fadd", negated(qnan), qnan, qnan, 0),
+            ("-qNaN x +qNaN, equal significands", "Fmul", negated(qnan), qnan, qnan, 0),
+            ("+sNaN + -sNaN, equal significands: quieted, IE", "Fadd", snan, nsnan, qnan, IE),
+            ("-sNaN + +sNaN, equal significands: quieted, IE", "Fadd", nsnan, snan, qnan, IE)):
+        case("special", name, op, cw, a, b, expected, status=status, check="info", basis=NAN_TIE_SEEN)
 
 
 # The areas' modules build on what is above.
