@@ -95,32 +95,39 @@ class Judge(unittest.TestCase):
                 print("not yet seen on %s: %d of %d checks, e.g. %s" % (who, len(missing), len(names),
                                                                           ", ".join(missing[:3])), file=sys.stderr)
 
-    def test_one_bit_changed_fails_with_the_check_named(self):
-        def result_bit(check):
-            words = check["got"].split()
-            words[0] = "%020x" % (int(words[0], 16) ^ 1)
-            check["got"] = " ".join(words)
-
-        def status_bit(bit):
+    def test_one_bit_changed_fails_with_the_check_named_and_what_differs(self):
+        def flip(key, bit, digits):
+            """Changes one bit of the word after key in got ("" for the result, first)."""
             def change(check):
                 words = check["got"].split()
-                at = words.index("status") + 1
-                words[at] = "%04x" % (int(words[at], 16) ^ bit)
+                at = words.index(key) + 1 if key else 0
+                words[at] = "%0*x" % (digits, int(words[at], 16) ^ bit)
                 check["got"] = " ".join(words)
             return change
 
-        def tag_bit(check):
-            words = check["got"].split()
-            at = words.index("tags") + 1
-            words[at] = "%04x" % (int(words[at], 16) ^ 1)
-            check["got"] = " ".join(words)
+        def expected_bit(check, key, bit):
+            words = check["expected"].split()
+            return int(words[words.index(key) + 1].split("/")[0], 16) & bit and 1 or 0
 
         # A transcendental whose C1 is judged (its result 1/2 ulp or more from the exact value).
         c1 = first(self.newest, lambda c: c["group"] == "transcendental" and status_mask(c) & 0x0200)
-        for what, check, change in (
-                ("result", first(self.newest, lambda c: c["group"] == "arithmetic"), result_bit),
-                ("C1", c1, status_bit(0x0200)),
-                ("tag", first(self.newest, lambda c: c["group"] == "special" and "tags" in c["got"]), tag_bit)):
+        tagged = first(self.newest, lambda c: c["group"] == "special" and "tags" in c["got"])
+        stored = first(self.newest, lambda c: c["group"] == "transfer" and "stored" in c["got"])
+        compared = first(self.newest, lambda c: c["group"] == "compare" and "eflags" in c["got"])
+        stored_byte = stored["got"].split()[-1][-2:]
+        zf = "set, expected clear" if not expected_bit(compared, "eflags", 0x40) else "clear, expected set"
+        tag_word = int(tagged["got"].split()[tagged["got"].split().index("tags") + 1], 16)
+        names = ["valid", "zero", "special", "empty"]
+        for what, check, change, differs in (
+                ("result", first(self.newest, lambda c: c["group"] == "arithmetic"), flip("", 1, 20),
+                 r"ST\(0\) \(1\.000 ulp (above|below) the expectation\)"),
+                ("C1", c1, flip("status", 0x0200, 4), r"C1 \(expected %d, got %d\)"
+                 % (expected_bit(c1, "status", 0x0200), 1 - expected_bit(c1, "status", 0x0200))),
+                ("tag", tagged, flip("tags", 1, 4), r"tag of R0 \(expected %s, got %s\)"
+                 % (names[tag_word & 3], names[(tag_word & 3) ^ 1])),
+                ("stored byte", stored, flip("stored", 1, len(stored["got"].split()[-1])),
+                 r"stored byte 0 \(expected %s, got %02x\)" % (stored_byte, int(stored_byte, 16) ^ 1)),
+                ("EFLAGS", compared, flip("eflags", 0x40, 4), "EFLAGS ZF " + zf)):
             with self.subTest(what):
                 record = copy.deepcopy(self.newest)
                 changed = first(record, lambda c: c["name"] == check["name"] and c["group"] == check["group"])
@@ -130,6 +137,8 @@ class Judge(unittest.TestCase):
                 self.assertEqual([c["group"] + "/" + c["name"] for c in judged["checks"] if c["status"] == "fail"],
                                  [check["group"] + "/" + check["name"]])
                 self.assertIn(" 1 fail,", text)
+                # Under the failure, or under the deviation that explains it.
+                self.assertRegex(text, r"(?m)^ +differs: " + differs + "$")
 
     def test_a_record_of_an_older_table_is_never_judged_silently(self):
         record = copy.deepcopy(self.newest)

@@ -188,6 +188,7 @@ int main(int argc, char** argv) {
       "       operands HEX, control word cccc\n"
       "       expected VALUE (HEX), status C1 PE\n"
       "       got      VALUE (HEX), status PE [(N ulp)]\n"
+      "       differs: C1 (expected 1, got 0); ... (each judged field that differs)\n"
       "       in full: expected BITS status ssss/mmmm tags tttt ...\n"
       "                got      BITS status ssss tags tttt ...\n"
       "(the first 20 of them; --all prints every one). PC: the precision field (24, 53 or 64\n"

@@ -158,6 +158,69 @@ std::string ValueText(Extended80 First, Extended80 Second, bool HasSecond) {
   return Text;
 }
 
+const BitName EflagsBits[] = {{0x0001, "CF"}, {0x0004, "PF"}, {0x0010, "AF"},
+                              {0x0040, "ZF"}, {0x0080, "SF"}, {0x0800, "OF"}};
+
+// A result against its expectation: how many ulps off where both are
+// finite and near, else that it differs.
+std::string ResultDifference(const char* Place, Extended80 Got, Extended80 Expected,
+                             double Residual, bool Exact) {
+  if (Hex80(Got) == Hex80(Expected) && Exact) return "";
+  double Ulps = UlpsBetween(Got, Expected) - (Exact ? 0 : Residual);
+  if (!Exact && std::fabs(Ulps) < 1) return "";
+  if (IsFar(std::fabs(Ulps))) return std::string(Place) + " (far from the expectation)";
+  return std::string(Place) + " (" + UlpText(std::fabs(Ulps)) + " ulp " +
+         (Ulps > 0 ? "above" : "below") + (Exact ? " the expectation)" : " the exact value)");
+}
+
+// What differs, field by field and bit by bit: "C1 (expected 0, got 1);
+// tag of R7 (expected empty, got valid); ...". "" where nothing judged does.
+std::string DifferencesText(const VerifyCase& Case, const VerifyOutcome& Got) {
+  if (Got.Illegal) return "the instruction was refused (SIGILL)";
+  std::vector<std::string> Found;
+  auto Add = [&](const std::string& Text) {
+    if (!Text.empty()) Found.push_back(Text);
+  };
+  if (Case.Check != CheckStatus) {
+    bool Exact = Case.Check == CheckExact || Case.Check == CheckInfo;
+    // FPTAN's 1.0 is exact whatever the check.
+    bool FirstExact = Exact || std::string(VerifyInstruction(Case.Routine)) == "fptan";
+    Add(ResultDifference("ST(0)", Got.Got, Case.Expected, Case.Residual, FirstExact));
+    if (Case.HasSecond)
+      Add(ResultDifference("ST(1)", Got.Got2, Case.Expected2, Case.Residual2, Exact));
+  }
+  StatusExpectation Status = ExpectedStatus(Case, Got.Got, Got.Got2);
+  uint16_t Differing = uint16_t((Got.Status ^ Status.Value) & Status.Mask);
+  for (const BitName& Bit : StatusBits)
+    if (Differing & Bit.Bit)
+      Add(std::string(Bit.Name) + " (expected " + (Status.Value & Bit.Bit ? "1" : "0") + ", got " +
+          (Got.Status & Bit.Bit ? "1" : "0") + ")");
+  if (Differing & 0x3800)
+    Add("TOP (expected " + std::to_string(Status.Value >> 11 & 7) + ", got " +
+        std::to_string(Got.Status >> 11 & 7) + ")");
+  static const char* const Tags[] = {"valid", "zero", "special", "empty"};
+  for (int Register = 0; Register < 8; Register++) {
+    int Want = Case.TagExpected >> (2 * Register) & 3, Have = Got.Tag >> (2 * Register) & 3;
+    if (Want != Have)
+      Add("tag of R" + std::to_string(Register) + " (expected " + Tags[Want] + ", got " +
+          Tags[Have] + ")");
+  }
+  uint16_t Flags = uint16_t((Got.Flags ^ Case.FlagsExpected) & Case.FlagsMask);
+  if (uint16_t Set = uint16_t(Flags & Got.Flags))
+    Add("EFLAGS " + BitNames(Set, std::begin(EflagsBits), std::end(EflagsBits)) +
+        " set, expected clear");
+  if (uint16_t Clear = uint16_t(Flags & ~Got.Flags))
+    Add("EFLAGS " + BitNames(Clear, std::begin(EflagsBits), std::end(EflagsBits)) +
+        " clear, expected set");
+  for (int Byte = 0; Byte < Case.StoredSize; Byte++)
+    if (Got.Stored[Byte] != Case.StoredExpected[Byte])
+      Add("stored byte " + std::to_string(Byte) + " (expected " +
+          SlotHex(Case.StoredExpected + Byte, 1) + ", got " + SlotHex(Got.Stored + Byte, 1) + ")");
+  std::string Text;
+  for (const std::string& Item : Found) Text += (Text.empty() ? "" : "; ") + Item;
+  return Text;
+}
+
 // Whether a check reported as information gave what is expected of it.
 bool AsExpected(const Check& Item) {
   if (!Item.Case || Item.Case->Check != CheckInfo) return true;
@@ -195,6 +258,8 @@ std::string FailureText(const Check& Item, const char* Heading = "FAIL") {
           (Values ? ValueText(Item.Outcome.Got, Item.Outcome.Got2, Case.HasSecond) + ", " : "") +
           "status " + StatusText(Item.Outcome.Status, Status.Mask) +
           (Item.HasUlp ? " (" + UlpText(Item.UlpError) + " ulp)" : "") + "\n";
+  std::string Differences = DifferencesText(Case, Item.Outcome);
+  if (!Differences.empty()) Text += "     differs: " + Differences + "\n";
   // What the hexadecimal summary holds beyond values and status.
   return Text + "     in full: expected " + Item.Expected + "\n              got      " + Item.Got +
          "\n";
@@ -540,7 +605,8 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
         "status " + StatusText(Status.Value, Status.Mask) + "\n      got      " +
         (Values ? ValueText(Example.Outcome.Got, Example.Outcome.Got2, Case.HasSecond) + ", "
                 : "") +
-        "status " + StatusText(Example.Outcome.Status, Status.Mask) + "\n";
+        "status " + StatusText(Example.Outcome.Status, Status.Mask) +
+        "\n      differs: " + DifferencesText(Case, Example.Outcome) + "\n";
   }
   if (!DeviationText.empty())
     Text += "deviations found (each explains failures alone or beside others):\n" + DeviationText;
