@@ -622,6 +622,9 @@ class Verify(unittest.TestCase):
         result = lab("verify", "--quiet", "--group", "range", "--group", "special")
         self.assertEqual(result.returncode, 0)
         self.assertEqual(re.findall(r"(?m)^([a-z-]+) +\d+ +\d+ +\d+", result.stdout.decode()), ["range", "special"])
+        # One case: its group's row alone.
+        result = lab("verify", "--quiet", "--filter", "special/1 / 0 = inf, ZE")
+        self.assertEqual(re.findall(r"(?m)^([a-z-]+) +\d+ +\d+ +\d+", result.stdout.decode()), ["special"])
         result = lab("verify", "--quiet", "--skip", "kernels", "--skip", "transcendental", "--json", "-")
         self.assertEqual(result.returncode, 0)
         self.assertEqual(sorted({c["group"] for c in json.loads(result.stdout)["checks"]}),

@@ -82,7 +82,7 @@ class Emulators(unittest.TestCase):
         self.assertEqual(judged["summary"], results["summary"])
         text = result.stdout.decode()
         # Unexplained failures first, at most 20; the explained count last.
-        self.assertEqual(text.count("FAIL "), min(20, len(unexplained)))
+        self.assertEqual(len(re.findall(r"(?m)^FAIL ", text)), min(20, len(unexplained)))
         if unexplained:
             self.assertLess(text.index("FAIL "), text.index("\ngroup "))
         self.assertEqual(text.splitlines()[-1], "explained: %d of the %d failures by the deviations above"
@@ -94,8 +94,16 @@ class Emulators(unittest.TestCase):
     def test_qemu(self):
         command, unexplained = self.check("qemu-i386")
         # --all: every unexplained failure printed.
-        result, _ = run(command, "--all")
-        self.assertEqual(result.stdout.decode().count("FAIL "), len(unexplained))
+        result, results = run(command, "--all")
+        text = result.stdout.decode()
+        self.assertEqual(len(re.findall(r"(?m)^FAIL ", text)), len(unexplained))
+        # Explained failures in full under their deviation, each header one --filter takes.
+        explained = [c for c in results["checks"] if c["status"] == "fail" and c["deviations"]]
+        headers = re.findall(r"(?m)^      FAIL (.*)$", text)
+        self.assertEqual(set(headers), {c["group"] + "/" + c["name"] for c in explained})
+        listed = subprocess.run(command + [X87LAB, "verify", "--list", "--filter", headers[0]],
+                                stdout=subprocess.PIPE).stdout.decode().splitlines()
+        self.assertEqual(listed, [headers[0]])
 
     def test_valgrind(self):
         self.check("valgrind")

@@ -6,6 +6,8 @@ import io
 import json
 import os
 import runpy
+import subprocess
+import sys
 import tempfile
 import types
 import unittest
@@ -73,6 +75,21 @@ class Findings(unittest.TestCase):
         self.assertIn("C1 missing", lines[0])
         self.assertIn("new", lines[0])
         self.assertEqual(lines[1], "1 failed checks")
+
+    def test_a_reader_that_stops_ends_it_quietly(self):
+        # More lines than a pipe holds, read one: no traceback, exit 0.
+        checks = [dict(check("c%d" % n, "status 3200/baff tags 3fff", "status 3000 tags 3fff"), instruction="op%d" % n)
+                  for n in range(4000)]
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "results.json")
+            with open(path, "w") as out:
+                json.dump({"checks": checks}, out)
+            proc = subprocess.Popen([sys.executable, TOOL, path], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            proc.stdout.readline()
+            proc.stdout.close()
+            error = proc.stderr.read()
+            proc.stderr.close()
+            self.assertEqual((proc.wait(), error), (0, b""))
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@ Usage: tools/verify-failures.py RESULTS.json [--before EARLIER.json]
 
 import argparse
 import json
+import os
 import sys
 from collections import OrderedDict
 
@@ -102,4 +103,8 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    try:
+        sys.exit(main(sys.argv[1:]))
+    except BrokenPipeError:
+        # The reader took what it wanted (| head): end quietly.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())

@@ -177,13 +177,14 @@ int main(int argc, char** argv) {
       ->type_name("NAME");
   bool AllFailures = false;
   Verify->add_flag("--all", AllFailures,
-                   "print every failure no deviation explains, not only the first 20");
+                   "print every failure no deviation explains, not only the first 20, and "
+                   "under each deviation every failure it explains, in full");
   AddVerifyCaseOptions(Verify, Options);
   AddCommonOptions(Verify, Options, "the checks");
   Verify->footer(
       "Failures come first, then the group table, the deviations found and the summary, so\n"
       "that '| tail' shows what matters. A failure that no deviation explains is printed as\n"
-      "  FAIL group: name\n"
+      "  FAIL group/name (as --filter takes it)\n"
       "       instruction operands in decimal under PC 64, RC nearest, exceptions masked\n"
       "       operands HEX, control word cccc\n"
       "       expected VALUE (HEX), status C1 PE\n"

@@ -238,7 +238,8 @@ bool AsExpected(const Check& Item) {
 std::string FailureText(const Check& Item, const char* Heading = "FAIL") {
   std::string Operands;
   for (const std::string& Operand : Item.Operands) Operands += " " + Operand;
-  std::string Text = std::string(Heading) + " " + Item.Group + ": " + Item.Name + "\n";
+  // group/name, as --filter takes it.
+  std::string Text = std::string(Heading) + " " + Item.Group + "/" + Item.Name + "\n";
   if (Item.Case && *Item.Case->Basis) Text += "     basis: " + std::string(Item.Case->Basis) + "\n";
   if (!Item.Case)
     return Text + "     " + Item.Instruction + Operands + " under control word " +
@@ -532,6 +533,8 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
         Counts[Item.Verdict]++;
         if (Item.HasUlp) Largest = std::max(Largest, Item.UlpError);
       }
+    // Only the groups that ran: one case, one row.
+    if (Counts[0] + Counts[1] + Counts[2] == 0) continue;
     for (int Verdict = 0; Verdict < 3; Verdict++) Totals[Verdict] += Counts[Verdict];
     Text += Column(Group, -18) + Column(std::to_string(Counts[0]), 8) +
             Column(std::to_string(Counts[1]), 7) + Column(std::to_string(Counts[2]), 7) +
@@ -607,6 +610,16 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
                 : "") +
         "status " + StatusText(Example.Outcome.Status, Status.Mask) +
         "\n      differs: " + DifferencesText(Case, Example.Outcome) + "\n";
+    // --all: every failure it explains, in full, under it.
+    if (All)
+      for (const Check* Item : Explained[Index]) {
+        std::string Full = FailureText(*Item);
+        for (size_t Start = 0; Start < Full.size();) {
+          size_t End = Full.find('\n', Start) + 1;
+          DeviationText += "      " + Full.substr(Start, End - Start);
+          Start = End;
+        }
+      }
   }
   if (!DeviationText.empty())
     Text += "deviations found (each explains failures alone or beside others):\n" + DeviationText;
