@@ -613,7 +613,8 @@ class Verify(unittest.TestCase):
             for operand in check["operands"]:
                 self.assertRegex(operand, r"^([0-9a-f]{20}|[0-9a-f]{16}|[0-9a-f]{8}|[0-9a-f]{4})$")
         # 0.1 in a register: sign and exponent first.
-        self.assertIn("3ffbcccccccccccccccd", {c["expected"] for c in checks} | {o for c in checks for o in c["operands"]})
+        self.assertIn("3ffbcccccccccccccccd", {c["expected"].get("st0") for c in checks}
+                      | {o for c in checks for o in c["operands"]})
         for key in ("x87lab_version", "build", "cpu_text"):
             self.assertIn(key, results["context"])
         check_machine(self, results["context"])

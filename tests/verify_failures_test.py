@@ -47,6 +47,13 @@ CASES = [
      ["EFLAGS CF missing", "EFLAGS AF extra", "EFLAGS SF extra", "EFLAGS OF extra"]),
     (check("masked", "3fff8000000000000000 status 3800/38ff tags 3fff", "3fff8000000000000000 status 3800 tags 3fff"),
      ["?"]),
+    # The objects of the current format.
+    (check("objects", dict(st0="3fff8000010000000000", status="3220", status_mask="baff", tags="0fff", eflags="0001",
+                           eflags_mask="08d5"),
+           dict(st0="3fff8000010000000001", status="3020", tags="0fff", eflags="0890", fault=None)),
+     ["result", "C1 missing", "EFLAGS CF missing", "EFLAGS AF extra", "EFLAGS SF extra", "EFLAGS OF extra"]),
+    (check("refused object", dict(st0="3fff8000000000000000", status="3800", status_mask="baff", tags="3fff"),
+           dict(fault="illegal instruction")), ["refused: illegal instruction"]),
 ]
 
 

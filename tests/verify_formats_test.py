@@ -85,7 +85,9 @@ class Junit(unittest.TestCase):
                 self.assertEqual(failure is not None, check["status"] == "fail", check["name"])
                 if failure is not None:
                     self.assertIn(check["name"], failure.text)
-                    self.assertIn(check["got"], failure.text)
+                    for field in check["got"].values():
+                        if isinstance(field, str):
+                            self.assertIn(field, failure.text)
                     self.assertTrue(failure.get("message"))
                 self.assertEqual(case.find("system-out") is not None, check["status"] == "info")
 

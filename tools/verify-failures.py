@@ -23,9 +23,15 @@ EFLAGS_BITS = [(0x0001, "CF"), (0x0004, "PF"), (0x0010, "AF"), (0x0040, "ZF"), (
 
 def parse(text):
     """(values, status, mask, tags, stored, eflags) of an expected or got
-    text; mask is None for got, whose status is already masked; stored is
-    None where the case stores nothing; eflags [value, mask] (got's masked
-    already, its mask its value)."""
+    object, or the text of results before format 3; mask is None for got;
+    stored is None where the case stores nothing; eflags [value, mask]
+    (got's mask its value)."""
+    if isinstance(text, dict):
+        flags = [text.get("eflags", "0"), text.get("eflags_mask", text.get("eflags", "0"))]
+        mask = text.get("status_mask")
+        return ([text[k] for k in ("st0", "st1") if k in text], int(text["status"], 16),
+                None if mask is None else int(mask, 16), int(text["tags"], 16), text.get("stored"),
+                [int(part, 16) for part in flags])
     words = text.split()
     at = words.index("status")
     values = words[:at]
@@ -41,8 +47,11 @@ def findings(check):
     """What differs in one failed check, as short phrases."""
     if check["group"] == "kernels":
         return ["accumulator"]
-    if "status" not in check["got"].split():
-        return ["refused: " + check["got"]]
+    got = check["got"]
+    if isinstance(got, dict) and got.get("fault"):
+        return ["refused: " + got["fault"]]
+    if isinstance(got, str) and "status" not in got.split():
+        return ["refused: " + got]
     values, status, mask, tags, stored, flags = parse(check["expected"])
     got_values, got_status, _, got_tags, got_stored, got_flags = parse(check["got"])
     found = []

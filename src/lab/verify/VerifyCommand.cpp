@@ -30,7 +30,10 @@ struct Check {
   std::string Group, Name, Instruction;
   uint16_t ControlWord;
   std::vector<std::string> Operands;
+  // The "in full" text of the expectation and the result, and the same as
+  // the JSON's objects.
   std::string Expected, Got;
+  nlohmann::ordered_json ExpectedFields, GotFields;
   bool HasUlp;
   double UlpError;
   int Verdict;  // VerifyOutcome's
@@ -64,6 +67,8 @@ Check KernelCheck(int Cell, const std::string& Expected, const std::string& Got)
   Item.ControlWord = KernelControlWord(Cell);
   Item.Expected = Expected;
   Item.Got = Got;
+  Item.ExpectedFields = {{"accumulator", Expected}};
+  Item.GotFields = {{"accumulator", Got}};
   Item.Verdict = Expected == Got ? VerifyOutcome::Pass : VerifyOutcome::Fail;
   return Item;
 }
@@ -219,6 +224,81 @@ std::string DifferencesText(const VerifyCase& Case, const VerifyOutcome& Got) {
   std::string Text;
   for (const std::string& Item : Found) Text += (Text.empty() ? "" : "; ") + Item;
   return Text;
+}
+
+// A word, and the bits of it that were kept where not all.
+std::string KeptHex(uint16_t Word, uint16_t Kept) {
+  return WordHex(Word) + (Kept == 0xFFFF ? "" : "/" + WordHex(Kept));
+}
+
+// A case's check: its expectation and what it gave, as the "in full" text
+// and as JSON objects. Kept: the status and EFLAGS bits a record kept
+// (all of them for a run here: what the x87 left, so that a rule made
+// later can judge it).
+Check CaseCheck(const VerifyCase& Case, const VerifyOutcome& Outcome, uint16_t StatusKept,
+                uint16_t FlagsKept) {
+  Check Item{};
+  Item.Group = Case.Group;
+  Item.Name = Case.Name;
+  Item.Instruction = VerifyInstruction(Case.Routine);
+  Item.ControlWord = Case.ControlWord;
+  Item.Operands = VerifyOperands(Case);
+  Item.HasUlp = Case.Check == CheckUlp || Case.Check == CheckUlpInfo;
+  Item.UlpError = Outcome.UlpError;
+  Item.Verdict = Outcome.Verdict;
+  Item.Case = &Case;
+  Item.Outcome = Outcome;
+  nlohmann::ordered_json& Want = Item.ExpectedFields;
+  nlohmann::ordered_json& Have = Item.GotFields;
+  Want = nlohmann::ordered_json::object();
+  Have = nlohmann::ordered_json::object();
+  if (Case.Check != CheckStatus) {
+    Want["st0"] = Hex80(Case.Expected);
+    Have["st0"] = Hex80(Outcome.Got);
+    if (Case.HasSecond) {
+      Want["st1"] = Hex80(Case.Expected2);
+      Have["st1"] = Hex80(Outcome.Got2);
+    }
+  }
+  StatusExpectation Status = ExpectedStatus(Case, Outcome.Got, Outcome.Got2);
+  Want["status"] = WordHex(Status.Value);
+  Want["status_mask"] = WordHex(Status.Mask);
+  Have["status"] = WordHex(Outcome.Status);
+  if (StatusKept != 0xFFFF) Have["status_kept"] = WordHex(StatusKept);
+  Want["tags"] = WordHex(Case.TagExpected);
+  Have["tags"] = WordHex(Outcome.Tag);
+  if (Case.StoredSize) {
+    Want["stored"] = SlotHex(Case.StoredExpected, Case.StoredSize);
+    Have["stored"] = SlotHex(Outcome.Stored, Case.StoredSize);
+  }
+  if (Case.FlagsMask) {
+    Want["eflags"] = WordHex(Case.FlagsExpected);
+    Want["eflags_mask"] = WordHex(Case.FlagsMask);
+    Have["eflags"] = WordHex(uint16_t(Outcome.Flags));
+    if (FlagsKept != 0xFFFF) Have["eflags_kept"] = WordHex(FlagsKept);
+  }
+  Have["fault"] =
+      Outcome.Illegal ? nlohmann::ordered_json("illegal instruction") : nlohmann::ordered_json();
+  // The same in one line each.
+  std::string& Expected = Item.Expected;
+  std::string& Got = Item.Got;
+  if (Case.Check != CheckStatus) {
+    Expected = Hex80(Case.Expected) + (Case.HasSecond ? " " + Hex80(Case.Expected2) : "") + " ";
+    Got = Hex80(Outcome.Got) + (Case.HasSecond ? " " + Hex80(Outcome.Got2) : "") + " ";
+  }
+  Expected += "status " + WordHex(Status.Value) + "/" + WordHex(Status.Mask) + " tags " +
+              WordHex(Case.TagExpected);
+  Got += "status " + KeptHex(Outcome.Status, StatusKept) + " tags " + WordHex(Outcome.Tag);
+  if (Case.FlagsMask) {
+    Expected += " eflags " + WordHex(Case.FlagsExpected) + "/" + WordHex(Case.FlagsMask);
+    Got += " eflags " + KeptHex(uint16_t(Outcome.Flags), FlagsKept);
+  }
+  if (Case.StoredSize) {
+    Expected += " stored " + SlotHex(Case.StoredExpected, Case.StoredSize);
+    Got += " stored " + SlotHex(Outcome.Stored, Case.StoredSize);
+  }
+  if (Outcome.Illegal) Got = "an illegal instruction (SIGILL)";
+  return Item;
 }
 
 // Whether a check reported as information gave what is expected of it.
@@ -429,6 +509,9 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
     size_t CaseIndex = size_t(Picked.Cases[Place] - VerifyCases().data());
     VerifyOutcome Outcome;
     const RecordedCheck* Entry = nullptr;
+    struct {
+      uint16_t Status = 0xFFFF, Flags = 0xFFFF;
+    } Kept;
     if (Judging) {
       const std::string& Whole = Picked.Listed[Place];
       if (!(Entry = Recorded(Whole))) continue;
@@ -438,6 +521,7 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
         Account.Changed.push_back(Whole + ": " + Why);
         continue;
       }
+      Kept = {Read.StatusKept, Read.FlagsKept};
       Outcome = Read.Outcome.Illegal ? Read.Outcome
                                      : JudgeVerifyCase(Case, Read.Outcome.Got, Read.Outcome.Got2,
                                                        Read.Outcome.Status, Read.Outcome.Tag,
@@ -445,46 +529,7 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
     } else {
       Outcome = RunVerifyCase(Case);
     }
-    std::string Expected = Hex80(Case.Expected), Got = Hex80(Outcome.Got);
-    if (Case.HasSecond) {
-      Expected += " " + Hex80(Case.Expected2);
-      Got += " " + Hex80(Outcome.Got2);
-    }
-    {
-      StatusExpectation Status = ExpectedStatus(Case, Outcome.Got, Outcome.Got2);
-      Expected += " status " + WordHex(Status.Value) + "/" + WordHex(Status.Mask) + " tags " +
-                  WordHex(Case.TagExpected);
-      // All that the x87 left, so that a rule made later can judge it.
-      Got += " status " + WordHex(Outcome.Status) + " tags " + WordHex(Outcome.Tag);
-      if (Case.FlagsMask) {
-        Expected += " eflags " + WordHex(Case.FlagsExpected) + "/" + WordHex(Case.FlagsMask);
-        Got += " eflags " + WordHex(uint16_t(Outcome.Flags));
-      }
-    }
-    if (Case.StoredSize) {
-      Expected += " stored " + SlotHex(Case.StoredExpected, Case.StoredSize);
-      Got += " stored " + SlotHex(Outcome.Stored, Case.StoredSize);
-    }
-    if (Case.Check == CheckStatus) {
-      Expected = Expected.substr(Expected.find("status"));
-      Got = Got.substr(Got.find("status"));
-    }
-    if (Outcome.Illegal) Got = "an illegal instruction (SIGILL)";
-    // A record is given back as it was written.
-    if (Entry) Got = Entry->Got;
-    Checks.push_back({Case.Group,
-                      Case.Name,
-                      VerifyInstruction(Case.Routine),
-                      Case.ControlWord,
-                      VerifyOperands(Case),
-                      Expected,
-                      Got,
-                      Case.Check == CheckUlp || Case.Check == CheckUlpInfo,
-                      Outcome.UlpError,
-                      Outcome.Verdict,
-                      &Case,
-                      Outcome,
-                      {}});
+    Checks.push_back(CaseCheck(Case, Outcome, Kept.Status, Kept.Flags));
     Candidates.push_back(ExplainVerifyCase(CaseIndex, Outcome));
   }
   std::vector<Explanation> Named = ChooseExplanations(Candidates);
@@ -500,8 +545,9 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
         Account.Changed.push_back(Whole + ": control word recorded " + Entry->ControlWord +
                                   ", now " + WordHex(KernelControlWord(Cell)));
       else
-        Checks.push_back(
-            KernelCheck(Cell, CellRow(Cell) <= 5 ? ExactSums[Cell] : Entry->Expected, Entry->Got));
+        Checks.push_back(KernelCheck(
+            Cell, CellRow(Cell) <= 5 ? ExactSums[Cell] : RecordedAccumulator(Entry->Expected),
+            RecordedAccumulator(Entry->Got)));
     }
     for (size_t Index = 0; Index < Record.Checks.size(); Index++) {
       const RecordedCheck& Entry = Record.Checks[Index];
@@ -639,7 +685,7 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
   std::string JsonText;
   if (!Options.Json.empty()) {
     nlohmann::ordered_json Results = {
-        {"version", Judging ? Record.Version : VerifyRecordVersion},
+        {"version", VerifyRecordVersion},
         {"context", Judging ? Record.Context : ContextJson(0, 0)},
         {"checks", nlohmann::ordered_json::array()},
         {"summary", {{"pass", Totals[0]}, {"fail", Totals[1]}, {"info", Totals[2]}}}};
@@ -655,8 +701,8 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
                                       {"instruction", Item.Instruction},
                                       {"control_word", WordHex(Item.ControlWord)},
                                       {"operands", Item.Operands},
-                                      {"expected", Item.Expected},
-                                      {"got", Item.Got}};
+                                      {"expected", Item.ExpectedFields},
+                                      {"got", Item.GotFields}};
       // Far: not finite, or binades apart.
       if (Item.HasUlp)
         Entry["ulp_error"] =

@@ -74,8 +74,12 @@ bool ReadVerifyRecord(const std::string& Path, VerifyRecord* Record, std::string
     auto Text = [&](const char* Key) {
       return Entry.is_object() && Entry.contains(Key) && Entry[Key].is_string();
     };
+    auto Field = [&](const char* Key) {
+      return Entry.is_object() && Entry.contains(Key) &&
+             (Entry[Key].is_string() || Entry[Key].is_object());
+    };
     bool Shaped = Text("group") && Text("name") && Text("instruction") && Text("control_word") &&
-                  Text("expected") && Text("got") && Entry.contains("operands") &&
+                  Field("expected") && Field("got") && Entry.contains("operands") &&
                   Entry["operands"].is_array();
     for (const auto& Operand : Shaped ? Entry["operands"] : nlohmann::ordered_json::array())
       Shaped = Shaped && Operand.is_string();
@@ -98,6 +102,88 @@ bool ReadVerifyRecord(const std::string& Path, VerifyRecord* Record, std::string
   return true;
 }
 
+std::string RecordedAccumulator(const nlohmann::ordered_json& Field) {
+  if (Field.is_string()) return Field.get<std::string>();
+  auto Found = Field.find("accumulator");
+  return Found != Field.end() && Found->is_string() ? Found->get<std::string>() : "";
+}
+
+namespace {
+
+// A store's bytes, most significant first.
+bool ReadStored(const std::string& Bytes, int Size, unsigned char* Stored) {
+  if (Bytes.size() != 2u * unsigned(Size) ||
+      Bytes.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return false;
+  for (int Byte = 0; Byte < Size; Byte++)
+    Stored[Size - 1 - Byte] = uint8_t(std::stoul(Bytes.substr(2 * size_t(Byte), 2), nullptr, 16));
+  return true;
+}
+
+// The got text of formats 1 and 2 ("3fff8000000000000000 status 3020 tags
+// 0fff ..."), read into Read; false where it is not of the case's shape.
+bool ReadText(const std::string& Got, const VerifyCase& Case, RecordedOutcome* Read) {
+  VerifyOutcome& Outcome = Read->Outcome;
+  if (Got == "an illegal instruction (SIGILL)") {
+    Outcome.Illegal = true;
+    Outcome.Verdict = VerifyOutcome::Fail;
+    return true;
+  }
+  std::vector<std::string> Split = Words(Got);
+  size_t Values = 0;
+  while (Values < Split.size() && Split[Values] != "status") Values++;
+  size_t Wanted = Case.Check == CheckStatus ? 0 : Case.HasSecond ? 2 : 1;
+  uint16_t NoMask;
+  bool Shaped = Values == Wanted && (Values < 1 || ReadHex80(Split[0], &Outcome.Got)) &&
+                (Values < 2 || ReadHex80(Split[1], &Outcome.Got2)) &&
+                ReadKeyed(Split, "status", &Outcome.Status, &Read->StatusKept) &&
+                ReadKeyed(Split, "tags", &Outcome.Tag, &NoMask);
+  uint16_t Flags = 0;
+  if (Case.FlagsMask) Shaped = Shaped && ReadKeyed(Split, "eflags", &Flags, &Read->FlagsKept);
+  Outcome.Flags = Flags;
+  if (Case.StoredSize) {
+    size_t At = 0;
+    while (At < Split.size() && Split[At] != "stored") At++;
+    Shaped = Shaped && At + 1 < Split.size() &&
+             ReadStored(Split[At + 1], Case.StoredSize, Outcome.Stored);
+  }
+  return Shaped;
+}
+
+// The got object of format 3, read into Read; false where a field the case
+// needs is missing or malformed.
+bool ReadFields(const nlohmann::ordered_json& Got, const VerifyCase& Case, RecordedOutcome* Read) {
+  auto Text = [&](const char* Key) {
+    auto Found = Got.find(Key);
+    return Found != Got.end() && Found->is_string() ? Found->get<std::string>() : std::string();
+  };
+  VerifyOutcome& Outcome = Read->Outcome;
+  auto Fault = Got.find("fault");
+  if (Fault != Got.end() && !Fault->is_null()) {
+    Outcome.Illegal = true;
+    Outcome.Verdict = VerifyOutcome::Fail;
+    return true;
+  }
+  bool Values = Case.Check != CheckStatus;
+  bool Shaped = (!Values || ReadHex80(Text("st0"), &Outcome.Got)) &&
+                (!Values || !Case.HasSecond || ReadHex80(Text("st1"), &Outcome.Got2)) &&
+                ReadWord(Text("status"), &Outcome.Status) && ReadWord(Text("tags"), &Outcome.Tag);
+  if (Got.contains("status_kept"))
+    Shaped = Shaped && ReadWord(Text("status_kept"), &Read->StatusKept);
+  uint16_t Flags = 0;
+  if (Case.FlagsMask) {
+    Shaped = Shaped && ReadWord(Text("eflags"), &Flags);
+    if (Got.contains("eflags_kept"))
+      Shaped = Shaped && ReadWord(Text("eflags_kept"), &Read->FlagsKept);
+  }
+  Outcome.Flags = Flags;
+  if (Case.StoredSize)
+    Shaped = Shaped && ReadStored(Text("stored"), Case.StoredSize, Outcome.Stored);
+  return Shaped;
+}
+
+}  // namespace
+
 std::string ReadRecordedCheck(const VerifyRecord& Record, const RecordedCheck& Check,
                               const VerifyCase& Case, RecordedOutcome* Read) {
   if (Check.Instruction != VerifyInstruction(Case.Routine))
@@ -107,41 +193,20 @@ std::string ReadRecordedCheck(const VerifyRecord& Record, const RecordedCheck& C
     return "operands recorded " + StringsText(Check.Operands) + ", now " + StringsText(Operands);
   if (Check.ControlWord != WordHex(Case.ControlWord))
     return "control word recorded " + Check.ControlWord + ", now " + WordHex(Case.ControlWord);
-  VerifyOutcome& Outcome = Read->Outcome;
-  if (Check.Got == "an illegal instruction (SIGILL)") {
-    Outcome.Illegal = true;
-    Outcome.Verdict = VerifyOutcome::Fail;
-    return "";
-  }
-  std::vector<std::string> Split = Words(Check.Got);
-  size_t Values = 0;
-  while (Values < Split.size() && Split[Values] != "status") Values++;
-  size_t Wanted = Case.Check == CheckStatus ? 0 : Case.HasSecond ? 2 : 1;
-  bool Shaped = Values == Wanted && (Values < 1 || ReadHex80(Split[0], &Outcome.Got)) &&
-                (Values < 2 || ReadHex80(Split[1], &Outcome.Got2)) &&
-                ReadKeyed(Split, "status", &Outcome.Status, &Read->StatusKept) &&
-                ReadKeyed(Split, "tags", &Outcome.Tag, &Outcome.Tag);
-  uint16_t Flags = 0;
-  if (Case.FlagsMask) Shaped = Shaped && ReadKeyed(Split, "eflags", &Flags, &Read->FlagsKept);
-  Outcome.Flags = Flags;
-  if (Case.StoredSize) {
-    size_t At = 0;
-    while (At < Split.size() && Split[At] != "stored") At++;
-    const std::string Bytes = At + 1 < Split.size() ? Split[At + 1] : "";
-    Shaped = Shaped && Bytes.size() == 2u * Case.StoredSize &&
-             Bytes.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-    for (int Byte = 0; Shaped && Byte < Case.StoredSize; Byte++)
-      Outcome.Stored[Case.StoredSize - 1 - Byte] =
-          uint8_t(std::stoul(Bytes.substr(2 * size_t(Byte), 2), nullptr, 16));
-  }
-  if (!Shaped) return "its result \"" + Check.Got + "\" is not of this case's shape";
+  bool Shaped = Check.Got.is_object() ? ReadFields(Check.Got, Case, Read)
+                                      : ReadText(Check.Got.get<std::string>(), Case, Read);
+  if (!Shaped) return "its result " + Check.Got.dump() + " is not of this case's shape";
+  if (Read->Outcome.Illegal) return "";
   // Before version 2 the record kept only the bits its expectation judged.
   if (Record.Version < 2) {
     uint16_t Value;
-    if (!ReadKeyed(Words(Check.Expected), "status", &Value, &Read->StatusKept) ||
-        (Case.FlagsMask && !ReadKeyed(Words(Check.Expected), "eflags", &Value, &Read->FlagsKept)))
-      return "its expectation \"" + Check.Expected + "\" gives no status mask";
+    std::vector<std::string> Expected =
+        Words(Check.Expected.is_string() ? Check.Expected.get<std::string>() : "");
+    if (!ReadKeyed(Expected, "status", &Value, &Read->StatusKept) ||
+        (Case.FlagsMask && !ReadKeyed(Expected, "eflags", &Value, &Read->FlagsKept)))
+      return "its expectation " + Check.Expected.dump() + " gives no status mask";
   }
+  const VerifyOutcome& Outcome = Read->Outcome;
   uint16_t Lacking =
       uint16_t(ExpectedStatus(Case, Outcome.Got, Outcome.Got2).Mask & ~Read->StatusKept);
   if (Lacking) return "the record lacks status bits " + WordHex(Lacking) + " that are judged now";

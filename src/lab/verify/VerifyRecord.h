@@ -9,15 +9,18 @@
 
 #include "lab/verify/Verify.h"
 
-// The format of verify's JSON results. 2: `got` holds the whole status
-// word and EFLAGS as the x87 left them; 1 (no "version"): both ANDed with
-// the masks its `expected` gives.
-constexpr int VerifyRecordVersion = 2;
+// The format of verify's JSON results. 3: `expected` and `got` are
+// objects (st0, st1, status, tags, stored, eflags, fault); 2: one line of
+// text each, `got` with the whole status word and EFLAGS as the x87 left
+// them; 1 (no "version"): text, both ANDed with the masks its `expected`
+// gives. A record may say that it kept only some bits of a word
+// (status_kept, or "status 3020/baff" in text).
+constexpr int VerifyRecordVersion = 3;
 
 struct RecordedCheck {
   std::string Group, Name, Instruction, ControlWord;
   std::vector<std::string> Operands;
-  std::string Expected, Got;
+  nlohmann::ordered_json Expected, Got;  // text or objects, by the format
 };
 
 struct VerifyRecord {
@@ -37,6 +40,9 @@ struct RecordedOutcome {
   VerifyOutcome Outcome{};
   uint16_t StatusKept = 0xFFFF, FlagsKept = 0xFFFF;
 };
+
+// A kernel's recorded accumulator, in either form; "" where there is none.
+std::string RecordedAccumulator(const nlohmann::ordered_json& Field);
 
 // Reads a recorded check of Case back. "", or why it cannot be judged here:
 // its operands or control word are not the case's, its `got` is not of
