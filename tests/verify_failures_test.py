@@ -53,7 +53,11 @@ CASES = [
            dict(st0="3fff8000010000000001", status="3020", tags="0fff", eflags="0890", fault=None)),
      ["result", "C1 missing", "EFLAGS CF missing", "EFLAGS AF extra", "EFLAGS SF extra", "EFLAGS OF extra"]),
     (check("refused object", dict(st0="3fff8000000000000000", status="3800", status_mask="baff", tags="3fff"),
-           dict(fault="illegal instruction")), ["refused: illegal instruction"]),
+           dict(fault=dict(at="instruction", exception="illegal instruction"))), ["refused: illegal instruction"]),
+    (check("no fault", dict(st0="00000000000000000000", fault=dict(at="wait", exception="zero divide"), status="b084",
+                            status_mask="baff", tags="5fff"),
+           dict(st0="00000000000000000000", fault=dict(at="never", exception="none"), status="b084", tags="5fff")),
+     ["fault"]),
 ]
 
 

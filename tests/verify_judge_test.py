@@ -175,6 +175,26 @@ class Judge(unittest.TestCase):
         self.assertEqual(judged["judged"]["changed"], ["arithmetic/%s: the record lacks status bits 0200 that "
                                                        "are judged now" % check["name"]])
 
+    def test_a_result_of_this_build_judged_gives_its_own_verdicts(self):
+        # The objects of the current format, faults of the unmasked group and stores among them.
+        out = os.path.join(self.folder.name, "live.json")
+        live = lab("verify", "--quiet", "--group", "unmasked", "--group", "transfer", "--json", out)
+        self.assertEqual(live.returncode, 0, live.stdout.decode()[-2000:])
+        with open(out) as stream:
+            record = json.load(stream)
+        self.assertEqual(record["version"], 3)
+        self.assertIn({"at": "wait", "exception": "zero divide"}, [c["got"].get("fault") for c in record["checks"]])
+        code, text, judged, _ = self.judge(out, "--group", "unmasked", "--group", "transfer")
+        self.assertEqual(code, 0, text[-2000:])
+        self.assertEqual([(c["name"], c["status"], c["got"]) for c in judged["checks"]],
+                         [(c["name"], c["status"], c["got"]) for c in record["checks"]])
+        # The fault judged: none where one was expected fails the case.
+        changed = first(record, lambda c: (c["got"].get("fault") or {}).get("at") == "wait")
+        changed["got"]["fault"] = {"at": "never", "exception": "none"}
+        code, text, judged, _ = self.judge(record, "--group", "unmasked")
+        self.assertEqual(code, 1)
+        self.assertRegex(text, r"differs: .*fault \(expected an? [a-z ]+ fault at the waiting instruction, got no fault\)")
+
     def test_files_that_are_no_record(self):
         cells = os.path.join(os.path.dirname(HARDWARE), "cells.json")
         for content, message in (

@@ -48,8 +48,8 @@ def findings(check):
     if check["group"] == "kernels":
         return ["accumulator"]
     got = check["got"]
-    if isinstance(got, dict) and got.get("fault"):
-        return ["refused: " + got["fault"]]
+    if isinstance(got, dict) and (got.get("fault") or {}).get("exception") == "illegal instruction":
+        return ["refused: illegal instruction"]
     if isinstance(got, str) and "status" not in got.split():
         return ["refused: " + got]
     values, status, mask, tags, stored, flags = parse(check["expected"])
@@ -60,9 +60,11 @@ def findings(check):
         if error is None or error >= 1:
             found.append("result far" if error is None else "result >= 1 ulp")
     else:
-        for place, (want, got) in enumerate(zip(values, got_values)):
-            if want != got:
+        for place, (want, have) in enumerate(zip(values, got_values)):
+            if want != have:
                 found.append("result" if place == 0 else "second result")
+    if isinstance(got, dict) and check["expected"].get("fault") != got.get("fault"):
+        found.append("fault")
     if stored != got_stored:
         found.append("stored bytes")
     for bit, name in STATUS_BITS:

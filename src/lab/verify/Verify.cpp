@@ -258,6 +258,44 @@ std::string SlotHex(const unsigned char* Slot, int Width) {
   return Hex;
 }
 
+bool HoldsFault(const VerifyCase& Case) { return std::string(Case.Group) == "unmasked"; }
+
+namespace {
+const char* const FaultPlaces[] = {"instruction", "wait", "never"};
+const char* const FaultKinds[] = {"none",     "invalid operation",    "zero divide",
+                                  "overflow", "other floating point", "illegal instruction"};
+}  // namespace
+
+FaultNames NameFault(Extended80 Record) {
+  auto Name = [](auto& Names, uint64_t Index) {
+    return Index < std::size(Names) ? std::string(Names[Index])
+                                    : "unknown " + std::to_string(Index);
+  };
+  return {Name(FaultPlaces, Record.SignExponent), Name(FaultKinds, Record.Significand)};
+}
+
+bool ReadFault(const FaultNames& Names, Extended80* Record) {
+  auto Find = [](auto& Names, const std::string& Name) {
+    auto Found = std::find(std::begin(Names), std::end(Names), Name);
+    return Found == std::end(Names) ? -1 : int(Found - std::begin(Names));
+  };
+  int At = Find(FaultPlaces, Names.At), Exception = Find(FaultKinds, Names.Exception);
+  if (At < 0 || Exception < 0) return false;
+  *Record = {uint16_t(At), uint64_t(Exception)};
+  return true;
+}
+
+std::string FaultText(Extended80 Record) {
+  FaultNames Names = NameFault(Record);
+  if (Names.At == "never" && Names.Exception == "none") return "no fault";
+  std::string Where = Names.At == "wait"          ? "at the waiting instruction"
+                      : Names.At == "instruction" ? "at the instruction"
+                      : Names.At == "never"       ? "that never came"
+                                                  : "at " + Names.At;
+  bool Vowel = std::string("aeiou").find(Names.Exception[0]) != std::string::npos;
+  return (Vowel ? "an " : "a ") + Names.Exception + " fault " + Where;
+}
+
 std::string WordHex(uint16_t Word) {
   char Text[8];
   std::snprintf(Text, sizeof Text, "%04x", Word);

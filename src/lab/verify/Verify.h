@@ -120,6 +120,20 @@ double UlpsBetween(Extended80 Value, Extended80 Reference);
 constexpr double FarUlps = 1e30;
 // An error that stands for "far", whatever residual was taken from it.
 inline bool IsFar(double UlpError) { return UlpError >= FarUlps / 10; }
+// In the unmasked group the second result is no register but a fault
+// record: its sign and exponent where the routine stopped (0 at the
+// instruction, 1 at the waiting one, 2 never), its significand the fault
+// (PlatformFault's order).
+bool HoldsFault(const VerifyCase& Case);
+// Such a record's parts by name ("wait", "zero divide"), and back; false
+// for names it does not have.
+struct FaultNames {
+  std::string At, Exception;
+};
+FaultNames NameFault(Extended80 Record);
+bool ReadFault(const FaultNames& Names, Extended80* Record);
+// "a zero divide fault at the waiting instruction", "no fault".
+std::string FaultText(Extended80 Record);
 // Bytes in memory as hexadecimal, most significant first; a 16-bit word
 // in four digits.
 std::string SlotHex(const unsigned char* Slot, int Width);

@@ -157,9 +157,12 @@ std::string OperationText(const Check& Item) {
   return Text + " under " + ControlText(Item.ControlWord);
 }
 
-std::string ValueText(Extended80 First, Extended80 Second, bool HasSecond) {
+// A case's results in words: values in decimal and hexadecimal, a fault
+// record as the fault.
+std::string ValueText(const VerifyCase& Case, Extended80 First, Extended80 Second) {
   std::string Text = Decimal80(First) + " (" + Hex80(First) + ")";
-  if (HasSecond) Text += ", " + Decimal80(Second) + " (" + Hex80(Second) + ")";
+  if (HoldsFault(Case)) return Text + ", " + FaultText(Second);
+  if (Case.HasSecond) Text += ", " + Decimal80(Second) + " (" + Hex80(Second) + ")";
   return Text;
 }
 
@@ -191,8 +194,12 @@ std::string DifferencesText(const VerifyCase& Case, const VerifyOutcome& Got) {
     // FPTAN's 1.0 is exact whatever the check.
     bool FirstExact = Exact || std::string(VerifyInstruction(Case.Routine)) == "fptan";
     Add(ResultDifference("ST(0)", Got.Got, Case.Expected, Case.Residual, FirstExact));
-    if (Case.HasSecond)
+    if (HoldsFault(Case)) {
+      if (Hex80(Got.Got2) != Hex80(Case.Expected2))
+        Add("fault (expected " + FaultText(Case.Expected2) + ", got " + FaultText(Got.Got2) + ")");
+    } else if (Case.HasSecond) {
       Add(ResultDifference("ST(1)", Got.Got2, Case.Expected2, Case.Residual2, Exact));
+    }
   }
   StatusExpectation Status = ExpectedStatus(Case, Got.Got, Got.Got2);
   uint16_t Differing = uint16_t((Got.Status ^ Status.Value) & Status.Mask);
@@ -255,7 +262,11 @@ Check CaseCheck(const VerifyCase& Case, const VerifyOutcome& Outcome, uint16_t S
   if (Case.Check != CheckStatus) {
     Want["st0"] = Hex80(Case.Expected);
     Have["st0"] = Hex80(Outcome.Got);
-    if (Case.HasSecond) {
+    if (HoldsFault(Case)) {
+      FaultNames Wanted = NameFault(Case.Expected2), Had = NameFault(Outcome.Got2);
+      Want["fault"] = {{"at", Wanted.At}, {"exception", Wanted.Exception}};
+      Have["fault"] = {{"at", Had.At}, {"exception", Had.Exception}};
+    } else if (Case.HasSecond) {
       Want["st1"] = Hex80(Case.Expected2);
       Have["st1"] = Hex80(Outcome.Got2);
     }
@@ -277,8 +288,10 @@ Check CaseCheck(const VerifyCase& Case, const VerifyOutcome& Outcome, uint16_t S
     Have["eflags"] = WordHex(uint16_t(Outcome.Flags));
     if (FlagsKept != 0xFFFF) Have["eflags_kept"] = WordHex(FlagsKept);
   }
-  Have["fault"] =
-      Outcome.Illegal ? nlohmann::ordered_json("illegal instruction") : nlohmann::ordered_json();
+  if (Outcome.Illegal)
+    Have["fault"] = {{"at", "instruction"}, {"exception", "illegal instruction"}};
+  else if (!Have.contains("fault"))
+    Have["fault"] = nullptr;
   // The same in one line each.
   std::string& Expected = Item.Expected;
   std::string& Got = Item.Got;
@@ -331,13 +344,12 @@ std::string FailureText(const Check& Item, const char* Heading = "FAIL") {
           (Operands.empty() ? " none" : Operands) + ", control word " + WordHex(Item.ControlWord) +
           "\n";
   bool Values = Case.Check != CheckStatus;
-  Text += "     expected " +
-          (Values ? ValueText(Case.Expected, Case.Expected2, Case.HasSecond) + ", " : "") +
+  Text += "     expected " + (Values ? ValueText(Case, Case.Expected, Case.Expected2) + ", " : "") +
           "status " + StatusText(Status.Value, Status.Mask) + "\n";
   if (Item.Outcome.Illegal) return Text + "     got      an illegal instruction (SIGILL)\n";
   Text += "     got      " +
-          (Values ? ValueText(Item.Outcome.Got, Item.Outcome.Got2, Case.HasSecond) + ", " : "") +
-          "status " + StatusText(Item.Outcome.Status, Status.Mask) +
+          (Values ? ValueText(Case, Item.Outcome.Got, Item.Outcome.Got2) + ", " : "") + "status " +
+          StatusText(Item.Outcome.Status, Status.Mask) +
           (Item.HasUlp ? " (" + UlpText(Item.UlpError) + " ulp)" : "") + "\n";
   std::string Differences = DifferencesText(Case, Item.Outcome);
   if (!Differences.empty()) Text += "     differs: " + Differences + "\n";
@@ -650,10 +662,9 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
         (Explained[Index].size() == 1 ? " failure (" : " failures (") + Instructions +
         "): " + Deviations[Index].Description + "\n      e.g. " + OperationText(Example) +
         "\n      expected " +
-        (Values ? ValueText(Case.Expected, Case.Expected2, Case.HasSecond) + ", " : "") +
-        "status " + StatusText(Status.Value, Status.Mask) + "\n      got      " +
-        (Values ? ValueText(Example.Outcome.Got, Example.Outcome.Got2, Case.HasSecond) + ", "
-                : "") +
+        (Values ? ValueText(Case, Case.Expected, Case.Expected2) + ", " : "") + "status " +
+        StatusText(Status.Value, Status.Mask) + "\n      got      " +
+        (Values ? ValueText(Case, Example.Outcome.Got, Example.Outcome.Got2) + ", " : "") +
         "status " + StatusText(Example.Outcome.Status, Status.Mask) +
         "\n      differs: " + DifferencesText(Case, Example.Outcome) + "\n";
     // --all: every failure it explains, in full, under it.

@@ -158,15 +158,26 @@ bool ReadFields(const nlohmann::ordered_json& Got, const VerifyCase& Case, Recor
     return Found != Got.end() && Found->is_string() ? Found->get<std::string>() : std::string();
   };
   VerifyOutcome& Outcome = Read->Outcome;
-  auto Fault = Got.find("fault");
-  if (Fault != Got.end() && !Fault->is_null()) {
-    Outcome.Illegal = true;
-    Outcome.Verdict = VerifyOutcome::Fail;
-    return true;
+  // null, or where and what: an unmasked case's fault record, or an
+  // instruction refused.
+  FaultNames Fault;
+  auto Found = Got.find("fault");
+  bool Faulted = Found != Got.end() && Found->is_object();
+  if (Faulted) {
+    Fault = {Found->value("at", ""), Found->value("exception", "")};
+    if (Fault.Exception == "illegal instruction") {
+      Outcome.Illegal = true;
+      Outcome.Verdict = VerifyOutcome::Fail;
+      return true;
+    }
+  } else if (Found == Got.end() || !Found->is_null()) {
+    return false;
   }
   bool Values = Case.Check != CheckStatus;
+  bool Second = Values && Case.HasSecond;
   bool Shaped = (!Values || ReadHex80(Text("st0"), &Outcome.Got)) &&
-                (!Values || !Case.HasSecond || ReadHex80(Text("st1"), &Outcome.Got2)) &&
+                (!Second || (HoldsFault(Case) ? Faulted && ReadFault(Fault, &Outcome.Got2)
+                                              : ReadHex80(Text("st1"), &Outcome.Got2))) &&
                 ReadWord(Text("status"), &Outcome.Status) && ReadWord(Text("tags"), &Outcome.Tag);
   if (Got.contains("status_kept"))
     Shaped = Shaped && ReadWord(Text("status_kept"), &Read->StatusKept);
