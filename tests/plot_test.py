@@ -10,6 +10,7 @@ Arguments: the chart tool, then the folder of recorded results.
 
 import json
 import math
+import statistics
 import os
 import re
 import stat
@@ -36,6 +37,13 @@ def iteration_names(path, prefix):
         results = json.load(stream)
     return {b["run_name"] for b in results["benchmarks"]
             if b["run_type"] == "iteration" and b["run_name"].startswith(prefix)}
+
+
+def iteration_values(path, name):
+    """The figures of an item's iteration entries."""
+    with open(path) as stream:
+        return [b["cycles"] for b in json.load(stream)["benchmarks"]
+                if b.get("run_name") == name and b.get("run_type") == "iteration" and "error_occurred" not in b]
 
 
 def png_size(path):
@@ -75,7 +83,9 @@ def texts(element):
 
 
 def item_ids(tree):
-    return {element.get("id") for element in tree.iter(SVG + "g") if "/" in (element.get("id") or "")}
+    """The items drawn, one named element each (a value's label is named after it, "label ...")."""
+    return {element.get("id") for element in tree.iter(SVG + "g")
+            if "/" in (element.get("id") or "") and not element.get("id").startswith("label ")}
 
 
 def font_sizes(tree):
@@ -226,6 +236,18 @@ class Charts(unittest.TestCase):
                         for row in rows for kind in ("single", "double", "extended")]
                 tallest = max(bottom - top for _, top, _, bottom in bars)
                 self.assertGreater(tallest / (area[3] - area[1]), 0.6)
+                # Each median's label at its bar's top (inside it, or just
+                # above where it is short), with two decimals below 100.
+                for row in rows:
+                    for kind in ("single", "double", "extended"):
+                        name = "cells/row%d/%s" % (row, kind)
+                        left, top, right, bottom = path_box(next(group(panel, name).iter(SVG + "path")))
+                        label = next(group(panel, "label " + name).iter(SVG + "text"))
+                        x, y = text_position(label)
+                        median = statistics.median(iteration_values(self.cells, name))
+                        self.assertEqual(label.text, "%.2f" % median if median < 100 else "%.1f" % median)
+                        self.assertTrue(left <= x <= right and top - 60 <= y <= bottom,
+                                        (name, (x, y), (left, top, right, bottom)))
 
     def test_latency_on_a_logarithmic_colour_scale_with_legible_figures(self):
         figures = iteration_names(self.latency, "latency/") | iteration_names(self.latency, "throughput/")
