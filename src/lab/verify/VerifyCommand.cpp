@@ -235,7 +235,9 @@ std::string DifferencesText(const VerifyCase& Case, const VerifyOutcome& Got) {
 
 // A word, and the bits of it that were kept where not all.
 std::string KeptHex(uint16_t Word, uint16_t Kept) {
-  return WordHex(Word) + (Kept == 0xFFFF ? "" : "/" + WordHex(Kept));
+  std::string Text = WordHex(Word);
+  if (Kept != 0xFFFF) Text.append("/").append(WordHex(Kept));
+  return Text;
 }
 
 // A case's check: its expectation and what it gave, as the "in full" text
