@@ -91,9 +91,9 @@ bool ReadVerifyRecord(const std::string& Path, VerifyRecord* Record, std::string
     RecordedCheck Check{Entry["group"],        Entry["name"],     Entry["instruction"],
                         Entry["control_word"], Entry["operands"], Entry["expected"],
                         Entry["got"]};
-    std::string Whole = Check.Group + "/" + Check.Name;
-    if (!Record->ByName.emplace(Whole, Index).second) {
-      *Error = Path + ": " + Whole + " recorded twice";
+    std::string Key = Check.Group + "/" + Check.Name;
+    if (!Record->ByName.emplace(Key, Index).second) {
+      *Error = Path + ": " + Key + " recorded twice";
       return false;
     }
     Record->Checks.push_back(std::move(Check));
