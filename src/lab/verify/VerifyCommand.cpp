@@ -682,12 +682,13 @@ int RunVerifyCommand(const LabOptions& Options, const std::vector<std::string>& 
   }
   if (!DeviationText.empty())
     Text += "deviations found (each explains failures alone or beside others):\n" + DeviationText;
+  // What was not judged, above the summary that '| tail' shows.
+  if (Judging) Text += RecordText(Options.Judge, Record, Account, All);
   Text += "summary: " + std::to_string(Totals[0]) + " pass, " + std::to_string(Totals[1]) +
           " fail, " + std::to_string(Totals[2]) + " info\n";
   if (Totals[1])
     Text += "explained: " + std::to_string(Totals[1] - Unexplained) + " of the " +
             std::to_string(Totals[1]) + " failures by the deviations above\n";
-  if (Judging) Text += RecordText(Options.Judge, Record, Account, All);
 
   static const char* const Statuses[] = {"pass", "fail", "info"};
   std::string CsvText = "group,name,status\n";
