@@ -127,7 +127,10 @@ class Judge(unittest.TestCase):
                  % (names[tag_word & 3], names[(tag_word & 3) ^ 1])),
                 ("stored byte", stored, flip("stored", 1, len(stored["got"].split()[-1])),
                  r"stored byte 0 \(expected %s, got %02x\)" % (stored_byte, int(stored_byte, 16) ^ 1)),
-                ("EFLAGS", compared, flip("eflags", 0x40, 4), "EFLAGS ZF " + zf)):
+                ("EFLAGS", compared, flip("eflags", 0x40, 4), "EFLAGS ZF " + zf),
+                ("zero's sign", first(self.newest, lambda c: c["group"] == "special"
+                                      and c["got"].startswith("00000000000000000000 ")),
+                 flip("", 1 << 79, 20), r"ST\(0\) \(the same value in other bits\)")):
             with self.subTest(what):
                 record = copy.deepcopy(self.newest)
                 changed = first(record, lambda c: c["name"] == check["name"] and c["group"] == check["group"])

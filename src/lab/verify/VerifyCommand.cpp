@@ -177,6 +177,8 @@ std::string ResultDifference(const char* Place, Extended80 Got, Extended80 Expec
   double Ulps = UlpsBetween(Got, Expected) - (Exact ? 0 : Residual);
   if (!Exact && std::fabs(Ulps) < 1) return "";
   if (IsFar(std::fabs(Ulps))) return std::string(Place) + " (far from the expectation)";
+  // +0 against -0, or another encoding of the same value.
+  if (Ulps == 0) return std::string(Place) + " (the same value in other bits)";
   return std::string(Place) + " (" + UlpText(std::fabs(Ulps)) + " ulp " +
          (Ulps > 0 ? "above" : "below") + (Exact ? " the expectation)" : " the exact value)");
 }
