@@ -46,7 +46,8 @@ X87LAB_VERIFY_ROUTINES(X87LAB_DECLARE)
 #undef X87LAB_DECLARE
 
 static_assert(offsetof(VerifyFrame, Result) == 32 && offsetof(VerifyFrame, ControlWord) == 64 &&
-                  offsetof(VerifyFrame, Status) == 66 && offsetof(VerifyFrame, Save) == 80 &&
+                  offsetof(VerifyFrame, Status) == 66 &&
+                  offsetof(VerifyFrame, StatusBefore) == 70 && offsetof(VerifyFrame, Save) == 80 &&
                   offsetof(VerifyFrame, Env) == 192 && offsetof(VerifyFrame, Flags) == 220 &&
                   offsetof(VerifyFrame, Stored) == 224 && offsetof(VerifyFrame, Fxsave) == 240,
               "the frame's offsets are VerifyOps.S's");
@@ -356,7 +357,8 @@ VerifyOutcome RunVerifyCase(const VerifyCase& Case) {
   StoreExtended80(Frame.A, Case.A);
   StoreExtended80(Frame.B, Case.B);
   Frame.ControlWord = Case.ControlWord;
-  Frame.Scratch[0] = Case.FlagsBefore;
+  Frame.FlagsBefore = Case.FlagsBefore;
+  Frame.StatusBefore = Case.StatusBefore;
   // EFLAGS enter with the opposite of what is expected: a flag left as it
   // was fails.
   Frame.Flags = uint32_t(Case.FlagsExpected ^ Case.FlagsMask);

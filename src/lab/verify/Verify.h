@@ -15,7 +15,10 @@ struct alignas(16) VerifyFrame {
   unsigned char Result2[16];  // 48: ST(1) after
   uint16_t ControlWord;       // 64
   uint16_t Status;            // 66
-  unsigned char Scratch[12];  // 68: the flags FCMOVcc's SAHF takes (byte 68)
+  unsigned char FlagsBefore;  // 68: the flags FCMOVcc's SAHF takes
+  unsigned char Unused;       // 69
+  uint16_t StatusBefore;      // 70: ORed into the status word before the instruction
+  unsigned char Scratch[8];   // 72
   unsigned char Save[112];    // 80: FNSAVE area
   unsigned char Env[28];      // 192: FNSTENV right after the instruction
   uint32_t Flags;             // 220: EFLAGS after the instruction (FCOMI and kin)
@@ -62,6 +65,10 @@ struct VerifyCase {
   // The flags set before the instruction (FCMOVcc): SF ZF AF PF CF in
   // SAHF's layout.
   uint8_t FlagsBefore;
+  // The status word's condition codes, flags and SF set before the
+  // instruction (0: as FNINIT leaves them), so that a bit the instruction
+  // clears is told from one it leaves.
+  uint16_t StatusBefore;
   // EFLAGS' bits judged after the instruction (FCOMI and kin; none
   // elsewhere) and their values.
   uint16_t FlagsMask, FlagsExpected;

@@ -11,15 +11,6 @@
 // OF, SF, ZF, AF, PF, CF.
 #define ARITHMETIC_FLAGS 0x8D5
 
-.macro FREE_THEN_FXAM
-  ffree st(0)
-  fxam
-.endm
-
-.macro ON_MEMORY insn, width
-  fstp st(0)
-  \insn \width ptr [FRAME]
-.endm
 
 // EFLAGS' arithmetic flags set from the frame's Flags before the
 // instruction (the caller puts there the opposite of what it expects),
@@ -51,30 +42,30 @@ VERIFY VerifyFmulp, "fmulp st(1), st(0)"
 VERIFY VerifyFdivp, "fdivp st(1), st(0)"
 VERIFY VerifyFdivrp, "fdivrp st(1), st(0)"
 
-VERIFY VerifyFaddM32, "ON_MEMORY fadd dword"
-VERIFY VerifyFaddM64, "ON_MEMORY fadd qword"
-VERIFY VerifyFsubM32, "ON_MEMORY fsub dword"
-VERIFY VerifyFsubM64, "ON_MEMORY fsub qword"
-VERIFY VerifyFsubrM32, "ON_MEMORY fsubr dword"
-VERIFY VerifyFsubrM64, "ON_MEMORY fsubr qword"
-VERIFY VerifyFmulM32, "ON_MEMORY fmul dword"
-VERIFY VerifyFmulM64, "ON_MEMORY fmul qword"
-VERIFY VerifyFdivM32, "ON_MEMORY fdiv dword"
-VERIFY VerifyFdivM64, "ON_MEMORY fdiv qword"
-VERIFY VerifyFdivrM32, "ON_MEMORY fdivr dword"
-VERIFY VerifyFdivrM64, "ON_MEMORY fdivr qword"
-VERIFY VerifyFiaddM16, "ON_MEMORY fiadd word"
-VERIFY VerifyFiaddM32, "ON_MEMORY fiadd dword"
-VERIFY VerifyFisubM16, "ON_MEMORY fisub word"
-VERIFY VerifyFisubM32, "ON_MEMORY fisub dword"
-VERIFY VerifyFisubrM16, "ON_MEMORY fisubr word"
-VERIFY VerifyFisubrM32, "ON_MEMORY fisubr dword"
-VERIFY VerifyFimulM16, "ON_MEMORY fimul word"
-VERIFY VerifyFimulM32, "ON_MEMORY fimul dword"
-VERIFY VerifyFidivM16, "ON_MEMORY fidiv word"
-VERIFY VerifyFidivM32, "ON_MEMORY fidiv dword"
-VERIFY VerifyFidivrM16, "ON_MEMORY fidivr word"
-VERIFY VerifyFidivrM32, "ON_MEMORY fidivr dword"
+VERIFY VerifyFaddM32, "ON_A fadd dword", , "fstp st(0)"
+VERIFY VerifyFaddM64, "ON_A fadd qword", , "fstp st(0)"
+VERIFY VerifyFsubM32, "ON_A fsub dword", , "fstp st(0)"
+VERIFY VerifyFsubM64, "ON_A fsub qword", , "fstp st(0)"
+VERIFY VerifyFsubrM32, "ON_A fsubr dword", , "fstp st(0)"
+VERIFY VerifyFsubrM64, "ON_A fsubr qword", , "fstp st(0)"
+VERIFY VerifyFmulM32, "ON_A fmul dword", , "fstp st(0)"
+VERIFY VerifyFmulM64, "ON_A fmul qword", , "fstp st(0)"
+VERIFY VerifyFdivM32, "ON_A fdiv dword", , "fstp st(0)"
+VERIFY VerifyFdivM64, "ON_A fdiv qword", , "fstp st(0)"
+VERIFY VerifyFdivrM32, "ON_A fdivr dword", , "fstp st(0)"
+VERIFY VerifyFdivrM64, "ON_A fdivr qword", , "fstp st(0)"
+VERIFY VerifyFiaddM16, "ON_A fiadd word", , "fstp st(0)"
+VERIFY VerifyFiaddM32, "ON_A fiadd dword", , "fstp st(0)"
+VERIFY VerifyFisubM16, "ON_A fisub word", , "fstp st(0)"
+VERIFY VerifyFisubM32, "ON_A fisub dword", , "fstp st(0)"
+VERIFY VerifyFisubrM16, "ON_A fisubr word", , "fstp st(0)"
+VERIFY VerifyFisubrM32, "ON_A fisubr dword", , "fstp st(0)"
+VERIFY VerifyFimulM16, "ON_A fimul word", , "fstp st(0)"
+VERIFY VerifyFimulM32, "ON_A fimul dword", , "fstp st(0)"
+VERIFY VerifyFidivM16, "ON_A fidiv word", , "fstp st(0)"
+VERIFY VerifyFidivM32, "ON_A fidiv dword", , "fstp st(0)"
+VERIFY VerifyFidivrM16, "ON_A fidivr word", , "fstp st(0)"
+VERIFY VerifyFidivrM32, "ON_A fidivr dword", , "fstp st(0)"
 
 VERIFY VerifyFcom, "fcom st(1)"
 VERIFY VerifyFcomp, "fcomp st(1)"
@@ -82,14 +73,14 @@ VERIFY VerifyFcompp, "fcompp"
 VERIFY VerifyFucom, "fucom st(1)"
 VERIFY VerifyFucomp, "fucomp st(1)"
 VERIFY VerifyFucompp, "fucompp"
-VERIFY VerifyFcomM32, "ON_MEMORY fcom dword"
-VERIFY VerifyFcomM64, "ON_MEMORY fcom qword"
-VERIFY VerifyFcompM32, "ON_MEMORY fcomp dword"
-VERIFY VerifyFcompM64, "ON_MEMORY fcomp qword"
-VERIFY VerifyFicomM16, "ON_MEMORY ficom word"
-VERIFY VerifyFicomM32, "ON_MEMORY ficom dword"
-VERIFY VerifyFicompM16, "ON_MEMORY ficomp word"
-VERIFY VerifyFicompM32, "ON_MEMORY ficomp dword"
+VERIFY VerifyFcomM32, "ON_A fcom dword", , "fstp st(0)"
+VERIFY VerifyFcomM64, "ON_A fcom qword", , "fstp st(0)"
+VERIFY VerifyFcompM32, "ON_A fcomp dword", , "fstp st(0)"
+VERIFY VerifyFcompM64, "ON_A fcomp qword", , "fstp st(0)"
+VERIFY VerifyFicomM16, "ON_A ficom word", , "fstp st(0)"
+VERIFY VerifyFicomM32, "ON_A ficom dword", , "fstp st(0)"
+VERIFY VerifyFicompM16, "ON_A ficomp word", , "fstp st(0)"
+VERIFY VerifyFicompM32, "ON_A ficomp dword", , "fstp st(0)"
 VERIFY VerifyFcomi, "WITH_FLAGS fcomi st(0), st(1)"
 VERIFY VerifyFcomip, "WITH_FLAGS fcomip st(0), st(1)"
 VERIFY VerifyFucomi, "WITH_FLAGS fucomi st(0), st(1)"
@@ -97,6 +88,6 @@ VERIFY VerifyFucomip, "WITH_FLAGS fucomip st(0), st(1)"
 VERIFY VerifyFtst, "ftst"
 VERIFY VerifyFxam, "fxam"
 // ST(0) emptied, its contents (A) left in the register.
-VERIFY VerifyFxamEmpty, FREE_THEN_FXAM
+VERIFY VerifyFxamEmpty, fxam, , "ffree st(0)"
 
 NO_EXECUTABLE_STACK

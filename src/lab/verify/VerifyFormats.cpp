@@ -234,6 +234,7 @@ std::string ExportText(const std::vector<const VerifyCase*>& Cases) {
                       {"a", Value80(Case->A)},
                       {"b", Value80(Case->B)},
                       {"flags_before", SlotHex(&Case->FlagsBefore, 1)},
+                      {"status_before", WordHex(Case->StatusBefore)},
                       {"operands", Operands},
                       {"check", CheckNames[Case->Check]},
                       {"expected", Expected}});

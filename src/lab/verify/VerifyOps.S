@@ -37,24 +37,12 @@ VERIFY VerifyFldln2, "fldln2"
 
 // Stack faults: FLDPI onto a full stack (six more pushes fill it), and
 // FADD from an empty register.
-.macro FILL_THEN_FLDPI
-  FILL_STACK
-  fldpi
-.endm
-VERIFY VerifyFldpiFull, FILL_THEN_FLDPI
+VERIFY VerifyFldpiFull, fldpi, , FILL_STACK
 VERIFY VerifyFaddEmpty, "fadd st(0), st(2)"
 
 // Loads and stores: A's first bytes as the memory operand; a store goes
 // to the frame's Stored field at 224 (its bytes judged), and once the
 // status is taken, is loaded back from there.
-.macro LOAD_M64
-  fstp st(0)
-  fld qword ptr [FRAME]
-.endm
-.macro ILOAD_M64
-  fstp st(0)
-  fild qword ptr [FRAME]
-.endm
 .macro STORE_M32
   fst dword ptr [FRAME + 224]
 .endm
@@ -69,8 +57,8 @@ VERIFY VerifyFaddEmpty, "fadd st(0), st(2)"
   fstp st(0)
   fld qword ptr [FRAME + 224]
 .endm
-VERIFY VerifyFldM64, LOAD_M64
-VERIFY VerifyFildM64, ILOAD_M64
+VERIFY VerifyFldM64, "ON_A fld qword", , "fstp st(0)"
+VERIFY VerifyFildM64, "ON_A fild qword", , "fstp st(0)"
 VERIFY VerifyFstM32, STORE_M32, RELOAD_M32
 VERIFY VerifyFstM64, STORE_M64, RELOAD_M64
 

@@ -5,15 +5,11 @@
 #include "VerifyFrame.inc"
 
 // Loads from memory replace A with the loaded value.
-.macro LOAD_FROM kind, size
-  fstp st(0)
-  \kind \size ptr [FRAME]
-.endm
-VERIFY VerifyFldM32, "LOAD_FROM fld, dword"
-VERIFY VerifyFldM80, "LOAD_FROM fld, tbyte"
-VERIFY VerifyFildM16, "LOAD_FROM fild, word"
-VERIFY VerifyFildM32, "LOAD_FROM fild, dword"
-VERIFY VerifyFbld, "LOAD_FROM fbld, tbyte"
+VERIFY VerifyFldM32, "ON_A fld dword", , "fstp st(0)"
+VERIFY VerifyFldM80, "ON_A fld tbyte", , "fstp st(0)"
+VERIFY VerifyFildM16, "ON_A fild word", , "fstp st(0)"
+VERIFY VerifyFildM32, "ON_A fild dword", , "fstp st(0)"
+VERIFY VerifyFbld, "ON_A fbld tbyte", , "fstp st(0)"
 VERIFY VerifyFldSt1, "fld st(1)"
 
 // Stores: the popping ones leave B on top.
@@ -42,27 +38,15 @@ VERIFY VerifyFbstpFbld, "STORE_TO fbstp, tbyte", RELOAD_BCD
 
 // Stack faults: a store from an emptied ST(0) (underflow), a load onto a
 // full stack (six more pushes fill it: overflow).
-.macro EMPTY_THEN_STORE kind, size
-  ffree st(0)
-  STORE_TO \kind, \size
-.endm
-VERIFY VerifyFstpM32Empty, "EMPTY_THEN_STORE fstp, dword"
-VERIFY VerifyFistpM16Empty, "EMPTY_THEN_STORE fistp, word"
-VERIFY VerifyFbstpEmpty, "EMPTY_THEN_STORE fbstp, tbyte"
-.macro FILL_THEN_FLD_M32
-  FILL_STACK
-  fld dword ptr [FRAME]
-.endm
-VERIFY VerifyFldM32Full, FILL_THEN_FLD_M32
+VERIFY VerifyFstpM32Empty, "STORE_TO fstp, dword", , "ffree st(0)"
+VERIFY VerifyFistpM16Empty, "STORE_TO fistp, word", , "ffree st(0)"
+VERIFY VerifyFbstpEmpty, "STORE_TO fbstp, tbyte", , "ffree st(0)"
+VERIFY VerifyFldM32Full, "ON_A fld dword", , FILL_STACK
 
 // Exchanges: with B; with a third register (1 pushed above A and B, so
 // that ST(2) is B); with an empty ST(2).
-.macro PUSH_ONE_THEN_FXCH
-  fld1
-  fxch st(2)
-.endm
 VERIFY VerifyFxch, "fxch st(1)"
-VERIFY VerifyFxchSt2, PUSH_ONE_THEN_FXCH
+VERIFY VerifyFxchSt2, "fxch st(2)", , fld1
 VERIFY VerifyFxchEmpty, "fxch st(2)"
 
 // Conditional moves of B into ST(0), on the flags SAHF takes from the

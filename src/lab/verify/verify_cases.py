@@ -32,6 +32,7 @@ from gmpy2 import mpfr, mpz
 
 import verify_transfer
 import verify_control
+import verify_prepared
 import verify_trigonometric
 
 MODES = {"rn": gmpy2.RoundToNearest, "rd": gmpy2.RoundDown, "ru": gmpy2.RoundUp, "rz": gmpy2.RoundToZero}
@@ -238,7 +239,7 @@ def stack_after(op, a, b, expected, expected2):
 
 def case(group, name, op, cw, a, b=None, expected=None, expected2=None, status=0, check="exact",
          residual=0.0, residual2=0.0, stack=None, ignore=0, c1_from_result=False, top=None, stored=None,
-         flags_before=0, eflags=None, basis=""):
+         flags_before=0, eflags=None, basis="", status_before=0):
     """One case; expected2 is the second result (ST(1)) where one is checked.
     status holds the flags and condition codes (TOP follows from the stack,
     where None is an empty register); ignore the bits not judged beyond the
@@ -247,7 +248,8 @@ def case(group, name, op, cw, a, b=None, expected=None, expected2=None, status=0
     flags_before: EFLAGS' low byte set before the instruction (SAHF's
     layout); eflags: ZF, PF and CF expected after the instruction, OF, SF
     and AF clear; basis: where the expectation rests on what processors
-    were seen to do rather than on the manuals, what."""
+    were seen to do rather than on the manuals, what; status_before: the
+    condition codes, flags and SF set right before the instruction."""
     b = b or Ext(0, 0)
     if stack is None:
         stack = stack_after(op, a, b, expected or Ext(0, 0), expected2 or Ext(0, 0))
@@ -264,18 +266,18 @@ def case(group, name, op, cw, a, b=None, expected=None, expected2=None, status=0
                       expected2=expected2, status=status & mask, mask=mask, tags=tags, check=check,
                       residual=residual, residual2=residual2, c1_from_result=c1_from_result, stored=stored,
                       flags_before=flags_before, flags_mask=0 if eflags is None else ARITHMETIC_EFLAGS,
-                      flags=eflags or 0, basis=basis))
+                      flags=eflags or 0, basis=basis, status_before=status_before))
 
 
 def row(c):
     stored = c["stored"] or b""
     return ('{"%s", "%s", Verify%s, 0x%04X, %r, %r, %r, %r, %s, 0x%04X, 0x%04X, 0x%04X, %s, %s, %.17g, %.17g, '
-            '%d, {%s}, 0x%02X, 0x%04X, 0x%04X, %s},'
+            '%d, {%s}, 0x%02X, 0x%04X, 0x%04X, 0x%04X, %s},'
             % (c["group"], c["name"], c["op"], c["cw"], c["a"], c["b"], c["expected"], c["expected2"] or Ext(0, 0),
                "true" if c["expected2"] else "false", c["mask"], c["status"], c["tags"], CHECKS[c["check"]],
                "true" if c["c1_from_result"] else "false", c["residual"], c["residual2"], len(stored),
-               ", ".join("0x%02X" % byte for byte in stored.ljust(10, b"\0")), c["flags_before"], c["flags_mask"],
-               c["flags"], json.dumps(c["basis"])))
+               ", ".join("0x%02X" % byte for byte in stored.ljust(10, b"\0")), c["flags_before"],
+               c.get("status_before", 0), c["flags_mask"], c["flags"], json.dumps(c["basis"])))
 
 
 def random_ext(rng, low=-40, high=40):
@@ -845,7 +847,7 @@ def generate(tolerant=False):
                  lambda: transcendental_cases(rng), lambda: verify_trigonometric.trigonometric_cases(THIS),
                  range_cases, integer_cases, special_cases, stack_fault_cases,
                  lambda: verify_transfer.transfer_cases(THIS), lambda: verify_compare.cases(random.Random(8088)),
-                 lambda: verify_control.generate(THIS)):
+                 lambda: verify_control.generate(THIS), lambda: verify_prepared.cases(THIS)):
         if not tolerant:
             part()
             continue
