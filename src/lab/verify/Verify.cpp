@@ -486,7 +486,7 @@ namespace {
 // bit left alone, and the one that tags every register valid: looked up for
 // every failure, under an emulator, so found once.
 struct DeviationLookup {
-  int NeverSet[16], Unchanged[16], TagsValid = -1;
+  int NeverSet[16], Unchanged[16], Kept[16], TagsValid = -1;
 };
 
 const DeviationLookup& Lookup() {
@@ -494,10 +494,12 @@ const DeviationLookup& Lookup() {
     DeviationLookup Table;
     std::fill(std::begin(Table.NeverSet), std::end(Table.NeverSet), -1);
     std::fill(std::begin(Table.Unchanged), std::end(Table.Unchanged), -1);
+    std::fill(std::begin(Table.Kept), std::end(Table.Kept), -1);
     for (int Index = int(std::size(DeviationTable)) - 1; Index >= 0; Index--) {
       for (int Bit = 0; Bit < 16; Bit++) {
         if (DeviationTable[Index].NeverSet >> Bit & 1) Table.NeverSet[Bit] = Index;
         if (DeviationTable[Index].Unchanged >> Bit & 1) Table.Unchanged[Bit] = Index;
+        if (DeviationTable[Index].Kept >> Bit & 1) Table.Kept[Bit] = Index;
       }
       if (DeviationTable[Index].TagsValid) Table.TagsValid = Index;
     }
@@ -506,7 +508,7 @@ const DeviationLookup& Lookup() {
   return Found;
 }
 
-// Names the deviations that account for Bits (NeverSet or Unchanged);
+// Names the deviations that account for Bits (NeverSet, Unchanged or Kept);
 // false when a bit has none.
 bool NameBits(uint16_t Bits, const int (&By)[16], Explanation* Named) {
   for (; Bits; Bits &= uint16_t(Bits - 1)) {
@@ -548,11 +550,13 @@ std::vector<Explanation> ExplainVerifyCase(const VerifyCase& Case, const VerifyA
       Named.push_back(Alternative->Deviation);
     }
     StatusExpectation Status = ExpectedStatus(Copy, Outcome.Got, Outcome.Got2);
-    if (Outcome.Status & ~Status.Value & Status.Mask) continue;
+    // A bit set beyond the expectation only where it was set before.
+    uint16_t Extra = Outcome.Status & ~Status.Value & Status.Mask;
+    if (Extra & ~Case.StatusBefore) continue;
     uint16_t Missing = Status.Value & ~Outcome.Status & Status.Mask;
     uint16_t Flags = uint16_t((Outcome.Flags ^ Copy.FlagsExpected) & Copy.FlagsMask);
     if (!NameBits(Missing, Lookup().NeverSet, &Named) ||
-        !NameBits(Flags, Lookup().Unchanged, &Named))
+        !NameBits(Flags, Lookup().Unchanged, &Named) || !NameBits(Extra, Lookup().Kept, &Named))
       continue;
     // Every full register tagged valid: empty (11) stays, the rest 00.
     uint16_t AllValid = 0;

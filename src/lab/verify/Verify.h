@@ -148,13 +148,14 @@ std::string WordHex(uint16_t Word);
 
 // A way an x87 implementation is known to deviate from the hardware. The
 // generator gives, per case, the expectations under each deviation that
-// changes them; NeverSet and Unchanged apply to any case as it is judged,
+// changes them; NeverSet, Unchanged and Kept apply to any case as it is judged,
 // alone or beside one of the others.
 struct VerifyDeviation {
   const char* Name;
   const char* Description;
   uint16_t NeverSet;   // status bits never set
   uint16_t Unchanged;  // EFLAGS bits left as they were
+  uint16_t Kept;       // status bits left as they were: set before, set after
   bool TagsValid;      // every full register tagged valid
 };
 struct VerifyAlternative {

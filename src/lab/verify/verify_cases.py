@@ -847,7 +847,7 @@ def generate(tolerant=False):
                  lambda: transcendental_cases(rng), lambda: verify_trigonometric.trigonometric_cases(THIS),
                  range_cases, integer_cases, special_cases, stack_fault_cases,
                  lambda: verify_transfer.transfer_cases(THIS), lambda: verify_compare.cases(random.Random(8088)),
-                 lambda: verify_control.generate(THIS), lambda: verify_prepared.cases(THIS)):
+                 lambda: verify_control.generate(THIS), lambda: verify_prepared.cases(THIS, tolerant)):
         if not tolerant:
             part()
             continue
@@ -877,9 +877,9 @@ def main():
     with open(sys.argv[2], "w") as out:
         out.write(header)
         for name, description, how in verify_deviations.deviations(THIS):
-            out.write("{%s, %s, 0x%04X, 0x%04X, %s},\n" % (c_string(name), c_string(description),
-                                                         how.get("never", 0), how.get("unchanged", 0),
-                                                         "true" if how.get("tags_valid") else "false"))
+            out.write("{%s, %s, 0x%04X, 0x%04X, 0x%04X, %s},\n" % (
+                c_string(name), c_string(description), how.get("never", 0), how.get("unchanged", 0),
+                how.get("kept", 0), "true" if how.get("tags_valid") else "false"))
     with open(sys.argv[3], "w") as out:
         out.write(header)
         for place, number, c in found:

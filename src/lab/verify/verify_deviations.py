@@ -2,8 +2,9 @@
 each with a name, a sentence, and how a case's expectation under it is
 found, so that verify can name the deviation behind a failure.
 
-Three ways: "never" lists status bits the implementation never sets and
-"unchanged" EFLAGS bits it leaves as they were (verify applies both to any
+Three ways: "never" lists status bits the implementation never sets,
+"unchanged" EFLAGS bits it leaves as they were and "kept" status bits it
+leaves set where the instruction clears them (verify applies these to any
 case as it judges, and combines them with one of the others); "model" is
 the generator run again with a part of its model replaced; "case" changes
 a generated case's expectation; "tags_valid" tags every full register
@@ -21,6 +22,8 @@ import gmpy2
 import verify_compare
 import verify_trigonometric
 
+# The six exception flags and SF.
+STICKY = 0x007F
 PC_OF = {0x000: 24, 0x100: 24, 0x200: 53, 0x300: 64}
 RC_OF = {0x000: "rn", 0x400: "rd", 0x800: "ru", 0xC00: "rz"}
 
@@ -275,6 +278,7 @@ def deviations(g):
          dict(tags_valid=1)),
         ("fcomi-flags-unchanged", "FCOMI and kin leaving OF, SF and AF as they were",
          dict(unchanged=g.OF | g.SIGN_FLAG | g.AF)),
+        ("c1-kept", "C1 left as it was where the instruction clears it (seen from a set C1)", dict(kept=g.C1)),
     ]
 
 
@@ -348,6 +352,8 @@ def alternatives(g, cases):
         elif "case" in how:
             for place, c in enumerate(cases):
                 d = how["case"](g, c)
+                if d is not None:  # a flag set before the instruction stays, whatever it raises
+                    d = dict(d, status=d["status"] | c["status_before"] & STICKY & c["mask"])
                 if d is not None and differs(c, d):
                     found.append((place, number, d))
     g.CASES[:] = cases

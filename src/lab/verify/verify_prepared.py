@@ -61,10 +61,19 @@ def prepared(c, preset, words):
                 status=(c["status"] | preset & FLAGS) & mask, mask=mask, basis=basis, origin=(c["group"], c["name"]))
 
 
-def cases(g):
-    """The prepared cases, from the cases generated so far."""
+# The cases chosen from the hardware's model: a deviation's model, whose
+# expected statuses differ, repeats the same ones.
+CHOSEN = []
+
+
+def cases(g, deviated=False):
+    """The prepared cases, from the cases generated so far; deviated: under
+    a deviation's model (the hardware's choice kept)."""
+    if not deviated or not CHOSEN:
+        CHOSEN[:] = [(c["group"], c["name"]) for c in chosen(g.CASES)]
+    generated = {(c["group"], c["name"]): c for c in g.CASES}
     names = set()
-    for c in chosen(list(g.CASES)):
+    for c in (generated[key] for key in CHOSEN if key in generated):
         for preset, words in PRESETS:
             p = prepared(c, preset, words)
             if p["name"] in names:  # the same text in two groups
