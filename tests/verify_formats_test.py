@@ -162,7 +162,7 @@ class Export(unittest.TestCase):
     def test_fields_agree(self):
         for case in self.exported["cases"]:
             self.assertEqual(set(case) - {"basis"}, {"name", "group", "instruction", "control_word", "a", "b",
-                                                     "flags_before", "status_before", "operands", "check",
+                                                     "flags_before", "status_before", "free_before", "operands", "check",
                                                      "expected"})
             expected = case["expected"]
             for key in ("status", "status_mask", "tags"):

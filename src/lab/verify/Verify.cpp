@@ -359,6 +359,7 @@ VerifyOutcome RunVerifyCase(const VerifyCase& Case) {
   Frame.ControlWord = Case.ControlWord;
   Frame.FlagsBefore = Case.FlagsBefore;
   Frame.StatusBefore = Case.StatusBefore;
+  Frame.FreeBefore = Case.FreeBefore;
   // EFLAGS enter with the opposite of what is expected: a flag left as it
   // was fails.
   Frame.Flags = uint32_t(Case.FlagsExpected ^ Case.FlagsMask);

@@ -22,7 +22,7 @@
 const std::vector<const char*> VerifyGroups = {
     "arithmetic", "precision-scope", "transcendental", "range",   "integer-and-scale",
     "special",    "transfer",        "operand-forms",  "compare", "control",
-    "state",      "exceptions",      "unmasked",       "prepared", "kernels"};
+    "state",      "exceptions",      "unmasked",       "operand-classes", "prepared", "kernels"};
 
 namespace {
 
@@ -220,6 +220,7 @@ std::string FailureText(const Check& Item, const char* Heading = "FAIL") {
   StatusExpectation Status = ExpectedStatus(Case, Item.Outcome.Got, Item.Outcome.Got2);
   Text += "     " + OperationText(Item) + "\n     operands" +
           (Operands.empty() ? " none" : Operands) + ", control word " + WordHex(Item.ControlWord) +
+          (Case.FreeBefore ? ", emptied before: " + FreedRegisters(Case.FreeBefore) : "") +
           (Case.StatusBefore ? ", set before: " + StatusText(Case.StatusBefore, Case.StatusBefore)
                              : "") +
           "\n";

@@ -235,6 +235,7 @@ std::string ExportText(const std::vector<const VerifyCase*>& Cases) {
                       {"b", Value80(Case->B)},
                       {"flags_before", SlotHex(&Case->FlagsBefore, 1)},
                       {"status_before", WordHex(Case->StatusBefore)},
+                      {"free_before", FreedRegisters(Case->FreeBefore)},
                       {"operands", Operands},
                       {"check", CheckNames[Case->Check]},
                       {"expected", Expected}});
@@ -245,6 +246,14 @@ std::string ExportText(const std::vector<const VerifyCase*>& Cases) {
   for (size_t Index = 0; Index < Listed.size(); Index++)
     Text += Listed[Index].dump() + (Index + 1 < Listed.size() ? ",\n" : "\n");
   return Text + "]}\n";
+}
+
+std::string FreedRegisters(uint8_t FreeBefore) {
+  std::string Text;
+  for (int Register = 0; Register < 2; Register++)
+    if (FreeBefore >> Register & 1)
+      Text += (Text.empty() ? "st(" : " st(") + std::to_string(Register) + ")";
+  return Text;
 }
 
 std::string UlpText(double Error) {

@@ -40,5 +40,8 @@ std::string ControlText(uint16_t Word);
 std::string ValueText(const VerifyCase& Case, Extended80 First, Extended80 Second);
 // What differs, field by field and bit by bit; "" where nothing judged does.
 std::string DifferencesText(const VerifyCase& Case, const VerifyOutcome& Got);
+// The registers a case empties before its instruction: "st(0)", "st(0) st(1)",
+// "" for none.
+std::string FreedRegisters(uint8_t FreeBefore);
 // A word, and the bits of it that were kept where not all ("3020/baff").
 std::string KeptHex(uint16_t Word, uint16_t Kept);

@@ -33,6 +33,7 @@ from gmpy2 import mpfr, mpz
 import verify_transfer
 import verify_control
 import verify_prepared
+import verify_classes
 import verify_trigonometric
 
 MODES = {"rn": gmpy2.RoundToNearest, "rd": gmpy2.RoundDown, "ru": gmpy2.RoundUp, "rz": gmpy2.RoundToZero}
@@ -137,6 +138,11 @@ def is_inf(e):
     return e.se & 0x7FFF == 0x7FFF and e.m == 1 << 63
 
 
+def is_unsupported(e):
+    """An encoding the x87 refuses: unnormal, pseudo-NaN, pseudo-infinity."""
+    return e.se & 0x7FFF != 0 and not e.m >> 63
+
+
 def is_zero(e):
     return e.se & 0x7FFF == 0 and e.m == 0
 
@@ -239,7 +245,7 @@ def stack_after(op, a, b, expected, expected2):
 
 def case(group, name, op, cw, a, b=None, expected=None, expected2=None, status=0, check="exact",
          residual=0.0, residual2=0.0, stack=None, ignore=0, c1_from_result=False, top=None, stored=None,
-         flags_before=0, eflags=None, basis="", status_before=0):
+         flags_before=0, eflags=None, basis="", status_before=0, free_before=0):
     """One case; expected2 is the second result (ST(1)) where one is checked.
     status holds the flags and condition codes (TOP follows from the stack,
     where None is an empty register); ignore the bits not judged beyond the
@@ -249,7 +255,8 @@ def case(group, name, op, cw, a, b=None, expected=None, expected2=None, status=0
     layout); eflags: ZF, PF and CF expected after the instruction, OF, SF
     and AF clear; basis: where the expectation rests on what processors
     were seen to do rather than on the manuals, what; status_before: the
-    condition codes, flags and SF set right before the instruction."""
+    condition codes, flags and SF set right before the instruction;
+    free_before: the registers emptied then (1: ST(0), 2: ST(1))."""
     b = b or Ext(0, 0)
     if stack is None:
         stack = stack_after(op, a, b, expected or Ext(0, 0), expected2 or Ext(0, 0))
@@ -266,18 +273,19 @@ def case(group, name, op, cw, a, b=None, expected=None, expected2=None, status=0
                       expected2=expected2, status=status & mask, mask=mask, tags=tags, check=check,
                       residual=residual, residual2=residual2, c1_from_result=c1_from_result, stored=stored,
                       flags_before=flags_before, flags_mask=0 if eflags is None else ARITHMETIC_EFLAGS,
-                      flags=eflags or 0, basis=basis, status_before=status_before))
+                      flags=eflags or 0, basis=basis, status_before=status_before,
+                      free_before=free_before))
 
 
 def row(c):
     stored = c["stored"] or b""
     return ('{"%s", "%s", Verify%s, 0x%04X, %r, %r, %r, %r, %s, 0x%04X, 0x%04X, 0x%04X, %s, %s, %.17g, %.17g, '
-            '%d, {%s}, 0x%02X, 0x%04X, 0x%04X, 0x%04X, %s},'
+            '%d, {%s}, 0x%02X, 0x%04X, %d, 0x%04X, 0x%04X, %s},'
             % (c["group"], c["name"], c["op"], c["cw"], c["a"], c["b"], c["expected"], c["expected2"] or Ext(0, 0),
                "true" if c["expected2"] else "false", c["mask"], c["status"], c["tags"], CHECKS[c["check"]],
                "true" if c["c1_from_result"] else "false", c["residual"], c["residual2"], len(stored),
                ", ".join("0x%02X" % byte for byte in stored.ljust(10, b"\0")), c["flags_before"],
-               c.get("status_before", 0), c["flags_mask"], c["flags"], json.dumps(c["basis"])))
+               c["status_before"], c["free_before"], c["flags_mask"], c["flags"], json.dumps(c["basis"])))
 
 
 def random_ext(rng, low=-40, high=40):
@@ -329,6 +337,8 @@ def model_arith(op, a, b, pc, rc):
     """Result and flags of an arithmetic routine, ST(0) = a, ST(1) = b."""
     kind, reversed_ = OPERATIONS[op]
     reads = [a] if kind == "sqrt" else [a, b]
+    if any(is_unsupported(e) for e in reads):  # invalid in every computation (both makers' manuals)
+        return INDEFINITE, IE
     nans = [e for e in reads if is_nan(e)]
     if nans:
         flags = IE if any(is_snan(e) for e in nans) else 0
@@ -847,7 +857,8 @@ def generate(tolerant=False):
                  lambda: transcendental_cases(rng), lambda: verify_trigonometric.trigonometric_cases(THIS),
                  range_cases, integer_cases, special_cases, stack_fault_cases,
                  lambda: verify_transfer.transfer_cases(THIS), lambda: verify_compare.cases(random.Random(8088)),
-                 lambda: verify_control.generate(THIS), lambda: verify_prepared.cases(THIS, tolerant)):
+                 lambda: verify_control.generate(THIS), lambda: verify_classes.cases(THIS),
+                 lambda: verify_prepared.cases(THIS, tolerant)):
         if not tolerant:
             part()
             continue

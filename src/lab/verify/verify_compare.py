@@ -287,10 +287,6 @@ def memory_forms(rng):
 
 # --- comparisons -------------------------------------------------------------
 
-def is_unsupported(e):
-    return e.se & 0x7FFF != 0 and not e.m >> 63
-
-
 def raises_on_quiet(op):
     """Whether a QNaN operand raises IE: all but the unordered forms."""
     return not op.startswith("Fucom")
@@ -305,15 +301,15 @@ def magnitude(e):
 def model_compare(op, x, y, denormal=False):
     """How ST(0) = x compares with y, and the flags; denormal: y was a
     denormal of its memory format."""
-    if any(g.is_nan(e) or is_unsupported(e) for e in (x, y)):
-        signals = any(g.is_snan(e) or is_unsupported(e) for e in (x, y)) or raises_on_quiet(op)
+    if any(g.is_nan(e) or g.is_unsupported(e) for e in (x, y)):
+        signals = any(g.is_snan(e) or g.is_unsupported(e) for e in (x, y)) or raises_on_quiet(op)
         return "unordered", g.IE if signals else 0
     flags = g.DE if denormal or g.is_denormal(x) or g.is_denormal(y) else 0
     vx, vy = magnitude(x), magnitude(y)
     return ("less" if vx < vy else "greater" if vx > vy else "equal"), flags
 
 
-def compare_case(op, a, b, name, memory=None, cw=None):
+def compare_case(op, a, b, name, memory=None, cw=None, group=COMPARE_GROUP):
     """A = ST(0) and B = ST(1) for the register forms; for the memory forms
     ST(0) = B and the operand's bits (memory) in A."""
     cw = cw or g.control_word(64, "rn")
@@ -334,7 +330,7 @@ def compare_case(op, a, b, name, memory=None, cw=None):
         eflags = EFLAGS[relation]
     else:
         flags |= CONDITION[relation]
-    g.case(COMPARE_GROUP, "%s: %s" % (mnemonic(op), name), op, cw, a, b, expected, expected2, status=flags,
+    g.case(group, "%s: %s" % (mnemonic(op), name), op, cw, a, b, expected, expected2, status=flags,
            check="exact" if expected else "status", stack=stack, eflags=eflags)
 
 
@@ -397,7 +393,7 @@ def fxam_sign(e):
 
 
 def fxam_class(e):
-    if is_unsupported(e):
+    if g.is_unsupported(e):
         return "unsupported"
     if g.is_nan(e):
         return "nan"

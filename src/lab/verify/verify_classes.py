@@ -1,0 +1,127 @@
+"""verify's operand-classes group: each instruction form given each class
+of operand in each place it reads one, the other operand 1.5 (an
+integer: 3): zeros, denormals, a pseudo-denormal, the encodings the x87
+refuses (unnormal, pseudo-infinity, pseudo-NaN), infinities, quiet and
+signalling NaNs, and an empty register (emptied by FFREE once the
+operands are loaded).
+
+Expectations from the same models as the forms' other cases. Both
+makers' manuals: an unsupported encoding is invalid in every computation
+(IE, the real indefinite) and unordered in every comparison; an empty
+operand is a stack underflow: IE with SF, C1 0, the real indefinite in
+the destination (comparisons: unordered).
+"""
+
+GROUP = "operand-classes"
+
+# The register classes (the values an Intel's record of them uses).
+REGISTER = [("+0", 0x0000, 0), ("-0", 0x8000, 0), ("+denormal-min", 0x0000, 1),
+            ("-denormal-max", 0x8000, 0x7FFFFFFFFFFFFFFF), ("+pseudo-denormal", 0x0000, 0x8000000000000001),
+            ("unnormal", 0x3FFF, 0x4000000000000000), ("pseudo-infinity", 0x7FFF, 0),
+            ("pseudo-nan", 0x7FFF, 0x4123456789ABCDEF), ("+inf", 0x7FFF, 1 << 63), ("-inf", 0xFFFF, 1 << 63),
+            ("+qnan", 0x7FFF, 0xC123456789ABCDEF), ("-snan", 0xFFFF, 0xA123456789ABCDEF)]
+# The memory classes, by format: bits.
+MEMORY = {
+    "m32": [("+0", 0x00000000), ("-0", 0x80000000), ("+denormal-min", 0x00000001), ("-inf", 0xFF800000),
+            ("+qnan", 0x7FC12345), ("-snan", 0xFFA12345)],
+    "m64": [("+0", 0x0000000000000000), ("-denormal-max", 0x800FFFFFFFFFFFFF), ("+inf", 0x7FF0000000000000),
+            ("+qnan", 0x7FF82468ACF13579), ("-snan", 0xFFF42468ACF13579)],
+    "i16": [("0", 0x0000), ("-1", 0xFFFF), ("max", 0x7FFF), ("min", 0x8000)],
+    "i32": [("0", 0x00000000), ("-1", 0xFFFFFFFF), ("max", 0x7FFFFFFF), ("min", 0x80000000)],
+}
+ORDINARY = {"m32": 0x3FC00000, "m64": 0x3FF8000000000000, "i16": 3, "i32": 3}
+ST0, ST1 = 1, 2  # free_before's bits
+
+
+def arithmetic(g, c, cw):
+    """The register forms: ST(0) op ST(1) into ST(0), FSQRT, FADDP; the
+    ST(1) forms and the popping ones."""
+    one = g.pattern("1.5")
+    indefinite, fault = g.INDEFINITE, g.IE | g.SF
+    for op in ("Fadd", "Fsub", "Fsubr", "Fmul", "Fdiv", "Fdivr", "Fsqrt", "Faddp"):
+        places = ("st(0)",) if op == "Fsqrt" else ("st(0)", "st(1)")
+        for place in places:
+            for name, se, m in REGISTER:
+                a, b = (g.Ext(se, m), one) if place == "st(0)" else (one, g.Ext(se, m))
+                result, flags = g.model_arith(op, a, b, 64, "rn")
+                g.case(GROUP, "%s: %s = %s" % (c.mnemonic(op), place, name), op, cw, a, b, result, status=flags)
+            stack = [indefinite] if op == "Faddp" else [indefinite, None if place == "st(1)" else one]
+            g.case(GROUP, "%s: %s empty" % (c.mnemonic(op), place), op, cw, one, one, indefinite, status=fault,
+                   stack=stack, free_before=ST0 if place == "st(0)" else ST1)
+    for op, base in list(c.ST1_FORMS.items()) + list(c.POP_FORMS.items()):
+        pops = op in c.POP_FORMS
+        for place in ("st(0)", "st(1)"):
+            for name, se, m in REGISTER:
+                a, b = (g.Ext(se, m), one) if place == "st(0)" else (one, g.Ext(se, m))
+                result, flags = g.model_arith(base, a, b, 64, "rn")
+                if pops:
+                    g.case(GROUP, "%s: %s = %s" % (c.mnemonic(op), place, name), op, cw, a, b, result,
+                           status=flags, stack=[result])
+                else:
+                    g.case(GROUP, "%s: %s = %s" % (c.mnemonic(op), place, name), op, cw, a, b, a, result,
+                           status=flags, stack=[a, result])
+            # What the routine reads back of an emptied ST(0) is the
+            # indefinite too (a masked underflow of its own store).
+            first = indefinite if place == "st(0)" else one
+            if pops:
+                g.case(GROUP, "%s: %s empty" % (c.mnemonic(op), place), op, cw, one, one, indefinite, status=fault,
+                       stack=[indefinite], free_before=ST0 if place == "st(0)" else ST1)
+            else:
+                g.case(GROUP, "%s: %s empty" % (c.mnemonic(op), place), op, cw, one, one, first, indefinite,
+                       status=fault, stack=[None if place == "st(0)" else one, indefinite],
+                       free_before=ST0 if place == "st(0)" else ST1)
+
+
+def memory(g, c, cw):
+    """ST(0) op m: ST(0) given each register class, the memory operand each
+    of its format's."""
+    one = g.pattern("1.5")
+    for op, (_, kind) in c.MEMORY_FORMS.items():
+        for name, se, m in REGISTER:
+            st0 = g.Ext(se, m)
+            result, flags = c.model_memory(op, st0, ORDINARY[kind], 64, "rn")
+            g.case(GROUP, "%s: st(0) = %s" % (c.mnemonic(op), name), op, cw, g.Ext(0, ORDINARY[kind]), st0, result,
+                   status=flags, stack=[result])
+        for name, bits in MEMORY[kind]:
+            result, flags = c.model_memory(op, one, bits, 64, "rn")
+            g.case(GROUP, "%s: %s = %s" % (c.mnemonic(op), kind.replace("i", "m"), name), op, cw, g.Ext(0, bits),
+                   one, result, status=flags, stack=[result])
+        g.case(GROUP, "%s: st(0) empty" % c.mnemonic(op), op, cw, g.Ext(0, ORDINARY[kind]), one, g.INDEFINITE,
+               status=g.IE | g.SF, stack=[g.INDEFINITE], free_before=ST0)
+
+
+def compares(g, c, cw):
+    """The comparisons: each class in each place; an empty operand is
+    unordered, IE with SF."""
+    one = g.pattern("1.5")
+    unordered = c.CONDITION["unordered"]
+    for op, kind in c.REGISTER_COMPARES.items():
+        for place in ("st(0)", "st(1)"):
+            for name, se, m in REGISTER:
+                a, b = (g.Ext(se, m), one) if place == "st(0)" else (one, g.Ext(se, m))
+                c.compare_case(op, a, b, "%s = %s" % (place, name), group=GROUP)
+            free = ST0 if place == "st(0)" else ST1
+            kept = [None if free == ST0 else one, None if free == ST1 else one]
+            stack = {"keep": kept, "pop": kept[1:], "pop2": []}[kind]
+            eflags = c.EFLAGS["unordered"] if op in c.WITH_EFLAGS else None
+            g.case(GROUP, "%s: %s empty" % (c.mnemonic(op), place), op, cw, one, one,
+                   status=g.IE | g.SF | (0 if eflags is not None else unordered), check="status", stack=stack,
+                   eflags=eflags, free_before=free)
+    for op, kind in c.MEMORY_COMPARES.items():
+        for name, se, m in REGISTER:
+            c.compare_case(op, None, g.Ext(se, m), "st(0) = %s" % name, memory=ORDINARY[kind], group=GROUP)
+        for name, bits in MEMORY[kind]:
+            c.compare_case(op, None, one, "%s = %s" % (kind.replace("i", "m"), name), memory=bits, group=GROUP)
+        pops = op.startswith("Fcomp") or op.startswith("Ficomp")
+        g.case(GROUP, "%s: st(0) empty" % c.mnemonic(op), op, cw, g.Ext(0, ORDINARY[kind]), one,
+               status=g.IE | g.SF | unordered, check="status", stack=[] if pops else [None], free_before=ST0)
+    g.case(GROUP, "ftst: st(0) empty", "Ftst", cw, one, one, status=g.IE | g.SF | unordered, check="status",
+           stack=[None, one], free_before=ST0)
+
+
+def cases(g):
+    import verify_compare  # it imports the generator, which imports this
+    cw = g.control_word(64, "rn")
+    arithmetic(g, verify_compare, cw)
+    memory(g, verify_compare, cw)
+    compares(g, verify_compare, cw)

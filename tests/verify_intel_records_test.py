@@ -1,0 +1,154 @@
+#!/usr/bin/python3
+"""verify's expectations against what an Intel (family 6, model 167; its
+records in tests/fixtures/hardware, not x87lab's output) did with the
+same operands and states:
+
+- the prepared group (condition codes, flags and SF set before the
+  instruction): a record of every exported case run from FNINIT's zeros,
+  with C0-C3 set, and with C0-C3, the six flags and SF set; each prepared
+  case's expected status, under its mask, is what the processor left;
+- the operand-classes group: a record of each form given each operand
+  class, ST(0) or ST(1) emptied; each case's results, status under its
+  mask, tags and EFLAGS are what the processor left.
+
+Usage: verify_intel_records_test.py X87LAB [LAUNCHER...]"""
+
+import json
+import lzma
+import os
+import subprocess
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+RECORDS = os.path.join(HERE, "fixtures", "hardware", "intel-xeon-6-167-1-%s.json.xz")
+RUNS = {"4700": "c0-c3", "477f": "c0-c3+flags+sf"}
+C1 = 0x0200
+
+
+def exported(group):
+    result = subprocess.run(LAUNCHER + [X87LAB, "verify", "--group", group, "--export", "-"], capture_output=True,
+                            text=True, timeout=600)
+    # 1: the cases exported, some failed on this x87 (judged elsewhere).
+    assert result.returncode in (0, 1), result.stderr
+    return json.loads(result.stdout)["cases"]
+
+
+def entries(record):
+    with lzma.open(RECORDS % record, "rt") as stream:
+        return json.load(stream)["entries"]
+
+
+def original(case):
+    """The name of the case a prepared one repeats."""
+    name = case["name"]
+    if name.endswith(")"):  # the same text in two groups: the group added
+        name = name[:name.rindex(" (")]
+    return name[:name.rindex(", C0-C3")]
+
+
+class Prepared(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.cases = exported("prepared")
+        cls.record = {(e["name"], e["control_word"], e["a"], e["b"]): e for e in entries("prepared-state")}
+
+    def test_every_state_is_prepared(self):
+        self.assertGreater(len(self.cases), 0)
+        self.assertEqual({case["status_before"] for case in self.cases}, set(RUNS))
+
+    def test_expectations_hold_on_the_intel_record(self):
+        wrong, missing = [], []
+        for case in self.cases:
+            key = (original(case), case["control_word"], case["a"]["hex"], case["b"]["hex"])
+            entry = self.record.get(key)
+            if entry is None:
+                missing.append(case["name"])
+                continue
+            after = entry["runs"][RUNS[case["status_before"]]]["after"]
+            status = after["sw"]
+            if "env_after_fbstp" in after:  # the status before the FBLD
+                image = bytes.fromhex(after["env_after_fbstp"])
+                status = "%04x" % int.from_bytes(image[4:6], "little")
+            expected = case["expected"]
+            mask = int(expected["status_mask"], 16)
+            # C1 following the result: judged where the result is the one given.
+            if expected["c1_follows_result"] and after["st"][0] != expected.get("st0", {}).get("hex"):
+                mask &= ~C1
+            if (int(status, 16) ^ int(expected["status"], 16)) & mask:
+                wrong.append("%s: expected %s/%04x, the Intel left %s" % (case["name"], expected["status"], mask,
+                                                                           status))
+        self.assertEqual(missing, [])
+        self.assertEqual(wrong, [])
+
+
+# The record's names of the register forms verify names by mnemonic.
+ASSEMBLER = {**{op: op + " st(0), st(1)" for op in ("fadd", "fsub", "fsubr", "fmul", "fdiv", "fdivr")},
+             "faddp": "faddp st(1), st(0)"}
+
+
+TOP = 0x3800
+
+
+def logical_tag(word, top):
+    """ST(0)'s tag in a tag word (hex)."""
+    return int(word, 16) >> 2 * top & 3
+
+
+def operands_key(places):
+    return tuple(sorted(places))
+
+
+class OperandClasses(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.cases = exported("operand-classes")
+        cls.record = {}
+        for e in entries("operand-classes"):
+            places = [(o["place"].rstrip("i"), o["hex"]) for o in e["operands"]]  # m16i: an integer
+            cls.record[(e["instruction"], e["control_word"], operands_key(places))] = e
+
+    def test_expectations_hold_on_the_intel_record(self):
+        wrong, missing = [], []
+        for case in self.cases:
+            freed = case["free_before"].split()
+            places = [(o["place"], None if o["place"] in freed else o["hex"]) for o in case["operands"]]
+            instruction = ASSEMBLER.get(case["instruction"], case["instruction"])
+            entry = self.record.get((instruction, case["control_word"], operands_key(places)))
+            if entry is None:
+                missing.append(case["name"])
+                continue
+            after, expected = entry["after"], case["expected"]
+            differs = []
+            mask = int(expected["status_mask"], 16)
+            # The record loads ST(1) only for the forms that read it (FSQRT,
+            # FTST do not): then only TOP and ST(1)'s tag differ.
+            top = int(expected["status"], 16) >> 11 & 7
+            if after["top"] != top:
+                mask &= ~TOP
+            if (int(after["sw"], 16) ^ int(expected["status"], 16)) & mask:
+                differs.append("status %s, expected %s/%04x" % (after["sw"], expected["status"], mask))
+            tags = (after["tw"], expected["tags"])
+            if after["top"] != top:
+                tags = (logical_tag(after["tw"], after["top"]), logical_tag(expected["tags"], top))
+            if tags[0] != tags[1]:
+                differs.append("tags %s, expected %s" % tags)
+            for index, key in enumerate(("st0", "st1")):
+                # The record reads an emptied ST(0) as it is held, verify
+                # stores it (the indefinite).
+                if key == "st0" and "st(0)" in freed:
+                    continue
+                if key in expected and after["st"][index] != expected[key]["hex"]:
+                    differs.append("%s %s, expected %s" % (key, after["st"][index], expected[key]["hex"]))
+            if "eflags" in expected and (int(after["eflags"], 16) ^ int(expected["eflags"], 16)) & int(
+                    expected["eflags_mask"], 16):
+                differs.append("eflags %s, expected %s" % (after["eflags"], expected["eflags"]))
+            if differs:
+                wrong.append("%s: %s" % (case["name"], "; ".join(differs)))
+        self.assertEqual(missing, [])
+        self.assertEqual(wrong, [])
+
+
+if __name__ == "__main__":
+    X87LAB, LAUNCHER = sys.argv[1], sys.argv[2:]
+    unittest.main(argv=sys.argv[:1])
