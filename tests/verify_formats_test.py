@@ -162,8 +162,8 @@ class Export(unittest.TestCase):
     def test_fields_agree(self):
         for case in self.exported["cases"]:
             self.assertEqual(set(case) - {"basis"}, {"name", "group", "instruction", "control_word", "a", "b",
-                                                     "flags_before", "status_before", "free_before", "operands", "check",
-                                                     "expected"})
+                                                     "flags_before", "status_before", "free_before", "pushes_before",
+                                                     "operands", "check", "expected"})
             expected = case["expected"]
             for key in ("status", "status_mask", "tags"):
                 self.assertRegex(expected[key], "^[0-9a-f]{4}$")

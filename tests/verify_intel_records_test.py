@@ -114,6 +114,10 @@ class OperandClasses(unittest.TestCase):
             freed = case["free_before"].split()
             places = [(o["place"], None if o["place"] in freed else o["hex"]) for o in case["operands"]]
             instruction = ASSEMBLER.get(case["instruction"], case["instruction"])
+            # Loads onto a full stack are not in it (its prepared-state
+            # record has two, FLDPI and FLD m32, judged above).
+            if case["pushes_before"]:
+                continue
             entry = self.record.get((instruction, case["control_word"], operands_key(places)))
             if entry is None:
                 missing.append(case["name"])

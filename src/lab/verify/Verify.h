@@ -16,7 +16,7 @@ struct alignas(16) VerifyFrame {
   uint16_t ControlWord;       // 64
   uint16_t Status;            // 66
   unsigned char FlagsBefore;  // 68: the flags FCMOVcc's SAHF takes
-  unsigned char FreeBefore;   // 69: registers emptied before the instruction
+  unsigned char FreeBefore;   // 69: registers emptied, pushes, before the instruction
   uint16_t StatusBefore;      // 70: ORed into the status word before the instruction
   unsigned char Scratch[8];   // 72
   unsigned char Save[112];    // 80: FNSAVE area
@@ -69,8 +69,9 @@ struct VerifyCase {
   // instruction (0: as FNINIT leaves them), so that a bit the instruction
   // clears is told from one it leaves.
   uint16_t StatusBefore;
-  // The registers emptied (FFREE) right before the instruction, once the
-  // operands are set up: bit 0 ST(0), bit 1 ST(1).
+  // The stack changed right before the instruction, once the operands are
+  // set up: registers emptied (FFREE; bit 0 ST(0), bit 1 ST(1)), then 1.0
+  // pushed as often as bits 4 to 6 say (a full stack).
   uint8_t FreeBefore;
   // EFLAGS' bits judged after the instruction (FCOMI and kin; none
   // elsewhere) and their values.

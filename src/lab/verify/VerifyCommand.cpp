@@ -220,7 +220,9 @@ std::string FailureText(const Check& Item, const char* Heading = "FAIL") {
   StatusExpectation Status = ExpectedStatus(Case, Item.Outcome.Got, Item.Outcome.Got2);
   Text += "     " + OperationText(Item) + "\n     operands" +
           (Operands.empty() ? " none" : Operands) + ", control word " + WordHex(Item.ControlWord) +
-          (Case.FreeBefore ? ", emptied before: " + FreedRegisters(Case.FreeBefore) : "") +
+          (Case.FreeBefore & 3 ? ", emptied before: " + FreedRegisters(Case.FreeBefore) : "") +
+          (Case.FreeBefore >> 4 ? ", 1.0 pushed " + std::to_string(Case.FreeBefore >> 4) + " times before"
+                                : "") +
           (Case.StatusBefore ? ", set before: " + StatusText(Case.StatusBefore, Case.StatusBefore)
                              : "") +
           "\n";

@@ -236,6 +236,7 @@ std::string ExportText(const std::vector<const VerifyCase*>& Cases) {
                       {"flags_before", SlotHex(&Case->FlagsBefore, 1)},
                       {"status_before", WordHex(Case->StatusBefore)},
                       {"free_before", FreedRegisters(Case->FreeBefore)},
+                      {"pushes_before", Case->FreeBefore >> 4},
                       {"operands", Operands},
                       {"check", CheckNames[Case->Check]},
                       {"expected", Expected}});

@@ -3,7 +3,7 @@ of operand in each place it reads one, the other operand 1.5 (an
 integer: 3): zeros, denormals, a pseudo-denormal, the encodings the x87
 refuses (unnormal, pseudo-infinity, pseudo-NaN), infinities, quiet and
 signalling NaNs, and an empty register (emptied by FFREE once the
-operands are loaded).
+operands are loaded); and each load onto a full stack.
 
 Expectations from the same models as the forms' other cases. Both
 makers' manuals: an unsupported encoding is invalid in every computation
@@ -33,6 +33,20 @@ ORDINARY = {"m32": 0x3FC00000, "m64": 0x3FF8000000000000, "i16": 3, "i32": 3}
 ST0, ST1 = 1, 2  # free_before's bits
 
 
+def emptied(g, free, memory, held_case, empty_case):
+    """An empty operand's case (empty_case() adds it), with beside it what
+    an implementation that reads the register's held value (held_case()
+    adds that case, taken back) would expect: that value's result, no stack
+    fault, the emptied register still tagged empty. A (ST(0)) is in R6 and B
+    (ST(1)) in R7; a memory form pops A, so that ST(0) is R7."""
+    held_case()
+    held = g.CASES.pop()
+    empty_case()
+    physical = 7 if memory or free == ST1 else 6
+    g.CASES[-1]["held"] = dict(expected=held["expected"], expected2=held["expected2"], status=held["status"],
+                               tags=held["tags"] | 3 << 2 * physical)
+
+
 def arithmetic(g, c, cw):
     """The register forms: ST(0) op ST(1) into ST(0), FSQRT, FADDP; the
     ST(1) forms and the popping ones."""
@@ -46,8 +60,11 @@ def arithmetic(g, c, cw):
                 result, flags = g.model_arith(op, a, b, 64, "rn")
                 g.case(GROUP, "%s: %s = %s" % (c.mnemonic(op), place, name), op, cw, a, b, result, status=flags)
             stack = [indefinite] if op == "Faddp" else [indefinite, None if place == "st(1)" else one]
-            g.case(GROUP, "%s: %s empty" % (c.mnemonic(op), place), op, cw, one, one, indefinite, status=fault,
-                   stack=stack, free_before=ST0 if place == "st(0)" else ST1)
+            free = ST0 if place == "st(0)" else ST1
+            value, flags = g.model_arith(op, one, one, 64, "rn")
+            emptied(g, free, False, lambda: g.case(GROUP, "", op, cw, one, one, value, status=flags),
+                    lambda: g.case(GROUP, "%s: %s empty" % (c.mnemonic(op), place), op, cw, one, one, indefinite,
+                                   status=fault, stack=stack, free_before=free))
     for op, base in list(c.ST1_FORMS.items()) + list(c.POP_FORMS.items()):
         pops = op in c.POP_FORMS
         for place in ("st(0)", "st(1)"):
@@ -62,14 +79,18 @@ def arithmetic(g, c, cw):
                            status=flags, stack=[a, result])
             # What the routine reads back of an emptied ST(0) is the
             # indefinite too (a masked underflow of its own store).
-            first = indefinite if place == "st(0)" else one
+            first, free = (indefinite, ST0) if place == "st(0)" else (one, ST1)
+            value, flags = g.model_arith(base, one, one, 64, "rn")
+            name = "%s: %s empty" % (c.mnemonic(op), place)
             if pops:
-                g.case(GROUP, "%s: %s empty" % (c.mnemonic(op), place), op, cw, one, one, indefinite, status=fault,
-                       stack=[indefinite], free_before=ST0 if place == "st(0)" else ST1)
+                emptied(g, free, False, lambda: g.case(GROUP, "", op, cw, one, one, value, status=flags, stack=[value]),
+                        lambda: g.case(GROUP, name, op, cw, one, one, indefinite, status=fault, stack=[indefinite],
+                                       free_before=free))
             else:
-                g.case(GROUP, "%s: %s empty" % (c.mnemonic(op), place), op, cw, one, one, first, indefinite,
-                       status=fault, stack=[None if place == "st(0)" else one, indefinite],
-                       free_before=ST0 if place == "st(0)" else ST1)
+                emptied(g, free, False,
+                        lambda: g.case(GROUP, "", op, cw, one, one, one, value, status=flags, stack=[one, value]),
+                        lambda: g.case(GROUP, name, op, cw, one, one, first, indefinite, status=fault,
+                                       stack=[None if free == ST0 else one, indefinite], free_before=free))
 
 
 def memory(g, c, cw):
@@ -86,8 +107,11 @@ def memory(g, c, cw):
             result, flags = c.model_memory(op, one, bits, 64, "rn")
             g.case(GROUP, "%s: %s = %s" % (c.mnemonic(op), kind.replace("i", "m"), name), op, cw, g.Ext(0, bits),
                    one, result, status=flags, stack=[result])
-        g.case(GROUP, "%s: st(0) empty" % c.mnemonic(op), op, cw, g.Ext(0, ORDINARY[kind]), one, g.INDEFINITE,
-               status=g.IE | g.SF, stack=[g.INDEFINITE], free_before=ST0)
+        value, flags = c.model_memory(op, one, ORDINARY[kind], 64, "rn")
+        emptied(g, ST0, True,
+                lambda: g.case(GROUP, "", op, cw, g.Ext(0, ORDINARY[kind]), one, value, status=flags, stack=[value]),
+                lambda: g.case(GROUP, "%s: st(0) empty" % c.mnemonic(op), op, cw, g.Ext(0, ORDINARY[kind]), one,
+                               g.INDEFINITE, status=g.IE | g.SF, stack=[g.INDEFINITE], free_before=ST0))
 
 
 def compares(g, c, cw):
@@ -104,19 +128,48 @@ def compares(g, c, cw):
             kept = [None if free == ST0 else one, None if free == ST1 else one]
             stack = {"keep": kept, "pop": kept[1:], "pop2": []}[kind]
             eflags = c.EFLAGS["unordered"] if op in c.WITH_EFLAGS else None
-            g.case(GROUP, "%s: %s empty" % (c.mnemonic(op), place), op, cw, one, one,
-                   status=g.IE | g.SF | (0 if eflags is not None else unordered), check="status", stack=stack,
-                   eflags=eflags, free_before=free)
+            emptied(g, free, False, lambda: c.compare_case(op, one, one, "", group=GROUP),
+                    lambda: g.case(GROUP, "%s: %s empty" % (c.mnemonic(op), place), op, cw, one, one,
+                                   status=g.IE | g.SF | (0 if eflags is not None else unordered), check="status",
+                                   stack=stack, eflags=eflags, free_before=free))
     for op, kind in c.MEMORY_COMPARES.items():
         for name, se, m in REGISTER:
             c.compare_case(op, None, g.Ext(se, m), "st(0) = %s" % name, memory=ORDINARY[kind], group=GROUP)
         for name, bits in MEMORY[kind]:
             c.compare_case(op, None, one, "%s = %s" % (kind.replace("i", "m"), name), memory=bits, group=GROUP)
         pops = op.startswith("Fcomp") or op.startswith("Ficomp")
-        g.case(GROUP, "%s: st(0) empty" % c.mnemonic(op), op, cw, g.Ext(0, ORDINARY[kind]), one,
-               status=g.IE | g.SF | unordered, check="status", stack=[] if pops else [None], free_before=ST0)
-    g.case(GROUP, "ftst: st(0) empty", "Ftst", cw, one, one, status=g.IE | g.SF | unordered, check="status",
-           stack=[None, one], free_before=ST0)
+        emptied(g, ST0, True, lambda: c.compare_case(op, None, one, "", memory=ORDINARY[kind], group=GROUP),
+                lambda: g.case(GROUP, "%s: st(0) empty" % c.mnemonic(op), op, cw, g.Ext(0, ORDINARY[kind]), one,
+                               status=g.IE | g.SF | unordered, check="status", stack=[] if pops else [None],
+                               free_before=ST0))
+    relation, flags = c.model_compare("Ftst", one, g.Ext(0, 0))
+    emptied(g, ST0, False,
+            lambda: g.case(GROUP, "", "Ftst", cw, one, one, status=flags | c.CONDITION[relation], check="status",
+                           stack=[one, one]),
+            lambda: g.case(GROUP, "ftst: st(0) empty", "Ftst", cw, one, one, status=g.IE | g.SF | unordered,
+                           check="status", stack=[None, one], free_before=ST0))
+
+
+# Loads onto a full stack, and the memory operand's bits (1.5, or 3 for the
+# integers and BCD); the register loads need six more pushes, those from
+# memory seven (they drop A first).
+LOADS = {"Fld1": None, "Fldz": None, "Fldpi": None, "Fldl2e": None, "Fldl2t": None, "Fldlg2": None, "Fldln2": None,
+         "FldSt1": None, "FldM32": 0x3FC00000, "FldM64": 0x3FF8000000000000, "FldM80": None, "FildM16": 3,
+         "FildM32": 3, "FildM64": 3, "Fbld": 3}
+NAMES = {"FldSt1": "fld st(1)", "FldM32": "fld m32", "FldM64": "fld m64", "FldM80": "fld m80", "FildM16": "fild m16",
+         "FildM32": "fild m32", "FildM64": "fild m64", "Fbld": "fbld m80bcd"}
+
+
+def overflow(g, cw):
+    """A push onto a full stack: IE with SF, C1 1, the real indefinite in
+    the register the push wraps onto."""
+    one = g.pattern(1)
+    for op, bits in LOADS.items():
+        a = g.pattern("1.5") if bits is None else g.Ext(0, bits)
+        memory = bits is not None or op == "FldM80"
+        stack = [g.INDEFINITE] + [one] * (7 if memory else 6) + ([] if memory else [a])
+        g.case(GROUP, "%s: onto a full stack" % NAMES.get(op, op.lower()), op, cw, a, g.pattern("1.5"), g.INDEFINITE,
+               status=g.IE | g.SF | g.C1, stack=stack, top=7, free_before=(7 if memory else 6) << 4)
 
 
 def cases(g):
@@ -125,3 +178,4 @@ def cases(g):
     arithmetic(g, verify_compare, cw)
     memory(g, verify_compare, cw)
     compares(g, verify_compare, cw)
+    overflow(g, cw)

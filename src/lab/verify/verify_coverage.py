@@ -94,7 +94,7 @@ def matrix(cases):
             found = operand_class(operand)
             if found:
                 row["filled"].add(found)
-        if instruction != form(instruction) and "empty" in instruction or "freed" in instruction:
+        if case["free_before"] or instruction != form(instruction) and "empty" in instruction or "freed" in instruction:
             row["filled"].add("empty")
     for row in rows.values():
         wanted = set()
@@ -125,8 +125,56 @@ def holes(rows):
     return open_, stale
 
 
-# (forms, a regular expression; cells, comma-separated; the reason).
-HOLES = []
+# (forms, a regular expression; cells, comma-separated; the reason). The
+# exception lists are the Intel SDM's and the AMD APM's for each instruction.
+ADD_SUB_MUL = r"f(i?(add|sub|subr|mul)( m16| m32| m64)?|(add|sub|subr|mul)( st\(1\), st\(0\))?|(add|sub|subr|mul)p( st\(1\), st\(0\))?)"
+COMPARES = r"f(u?com(p|pp)?( st\(1\)| m32| m64)?|icomp?( m16| m32)|u?comip?( st\(0\), st\(1\))|tst)"
+COPIES = r"fld m80|fld st\(1\)|fst st\(1\)|fstp st\(1\)|fstp m80|fxch st\([12]\)|fcmovn?(b|e|be|u)"
+CONSTANTS = r"fld(1|z|pi|l2e|l2t|lg2|ln2)"
+INTEGER_STORES = r"fistt?p? m(16|32|64)|fbstp m80bcd"
+NO_VALUE = "pseudo-NaN, pseudo-denormal, unnormal"
+HOLES = [
+    (ADD_SUB_MUL, "ZE 1", "only a division divides by zero: no #Z among the exceptions of FADD, FSUB, FSUBR, FMUL"),
+    ("fsqrt", "OE 1, UE 1, ZE 1", "the square root of an extended value is within its range: #IS #IA #D #P only"),
+    (COMPARES, "C1 1", "a comparison sets C1 to 0, on a stack underflow too"),
+    (COMPARES, "OE 1, UE 1, ZE 1, PE 1", "a comparison rounds and divides nothing: #IS #IA #D only"),
+    (r"f(u)?comip?( st\(0\), st\(1\))|fcmovn?(b|e|be|u)", "C1 0",
+     "C1 from a set C1: Intel's manual clears it, AMD's leaves it undefined, an Intel leaves it as it was"),
+    (r"fcmovn?(b|e|be|u)", "C1 1", "FCMOVcc sets C1 only to 0 (a stack underflow)"),
+    (r"fxch st\([12]\)|fisttp m(16|32|64)", "C1 1", "the instruction sets C1 to 0"),
+    (r"fst st\(1\)|fstp st\(1\)|fstp m80", "C1 1",
+     "C1 tells a rounding up, and a copy to 80 bits rounds nothing; 0 on a stack underflow"),
+    (COPIES, "DE 1, ZE 1, OE 1, UE 1, PE 1",
+     "80 bits copied unchanged: no arithmetic and no rounding, only the stack faults (#IS)"),
+    ("fld m80", "DE 1", "FLD m80 reads no denormal as an operand: #D does not occur for m80"),
+    (r"fld m(32|64|80)|fild m(16|32|64)|fbld m80bcd|" + CONSTANTS, "empty", "reads no register"),
+    (r"fld m(32|64)", NO_VALUE, "an m32 or m64 operand cannot hold it"),
+    (r"fld m(32|64)", "OE 1, UE 1, ZE 1, PE 1", "the extended format holds every single and double value exactly"),
+    (CONSTANTS, "DE 1, ZE 1, OE 1, UE 1, PE 1",
+     "a constant load reads no operand and is not flagged inexact: #IS is its only exception"),
+    (r"fild m(16|32|64)", "DE 1, ZE 1, OE 1, UE 1, PE 1",
+     "an integer of 64 bits at most converts exactly: #IS is its only exception"),
+    ("fbld m80bcd", "DE 1, ZE 1, OE 1, UE 1, PE 1",
+     "18 BCD digits convert exactly (invalid digits give an undefined value, no #IA): #IS only"),
+    (r"fstp? m(32|64)", "DE 1, ZE 1", "a store raises neither: #IS #IA #U #O #P"),
+    (INTEGER_STORES, "DE 1, ZE 1, OE 1, UE 1", "an integer or BCD store: #IS #IA #P only"),
+    ("fxam", "IE 1, DE 1, ZE 1, OE 1, UE 1, PE 1, SF 1", "FXAM raises no exception, of an empty register neither"),
+    (r"fsin|fcos|fsincos|fptan|fpatan|f2xm1", "ZE 1, OE 1", "#IS #IA #D #U #P only"),
+    ("fyl2xp1", "ZE 1", "#IS #IA #D #O #U #P: log2(1 + x) has no pole in its domain"),
+    (r"fprem1?", "ZE 1, OE 1, PE 1", "the partial remainder is exact and no larger than the dividend; a zero "
+     "divisor is #IA"),
+    ("frndint", "ZE 1, OE 1, UE 1", "#IS #IA #D #P only"),
+    ("fscale", "ZE 1", "#IS #IA #D #U #O #P: no division"),
+    ("fxtract", "OE 1, UE 1, PE 1", "the exponent and significand are exact: #IS #IA #Z #D only"),
+]
+
+# Holes that can occur and no case fills yet: the tool prints them, the
+# test lets them be and fails once one is filled, so that the list only
+# shrinks.
+NOT_YET = [
+    (r".*", "empty, SF 1, IE 1, C1 1, QNaN, SNaN, denormal, infinity, zero, " + NO_VALUE + ", DE 1, OE 1, UE 1, PE 1",
+     "not yet"),
+]
 
 
 def main():

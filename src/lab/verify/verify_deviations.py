@@ -233,6 +233,11 @@ def masked_response(g, c):
     return dict(c, expected=result, expected2=g.Ext(2, 0), tags=tags)
 
 
+def read_as_held(g, c):
+    """What the operand-classes group keeps beside an empty operand's case."""
+    return dict(c, **c["held"]) if "held" in c else None
+
+
 def deviations(g):
     """The table: (name, description, how), how a dict of never, unchanged,
     model or case."""
@@ -279,6 +284,8 @@ def deviations(g):
         ("fcomi-flags-unchanged", "FCOMI and kin leaving OF, SF and AF as they were",
          dict(unchanged=g.OF | g.SIGN_FLAG | g.AF)),
         ("c1-kept", "C1 left as it was where the instruction clears it (seen from a set C1)", dict(kept=g.C1)),
+        ("empty-read-as-held", "an empty register read as the value it still holds: no stack underflow (IE, "
+         "SF), the register still tagged empty", dict(case=read_as_held)),
     ]
 
 
