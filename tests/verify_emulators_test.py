@@ -25,12 +25,13 @@ EMULATORS = {
     "qemu-i386": (["qemu-i386"], {
         "c1-never-set", "de-never-set", "trigonometry-in-double", "load-rounded", "operand-rounded",
         "double-rounding-53", "quotient-bits-missing", "fldcw-reserved-kept", "unmasked-never-fault",
-        "fcomi-flags-unchanged", "c1-kept"}),
+        "fcomi-flags-unchanged", "c1-kept", "empty-read-as-held", "full-stack-overwritten"}),
     "valgrind": (["valgrind", "--tool=none", "--quiet"], {
         "results-in-doubles", "precision-ignored", "double-rounding-53", "double-rounding-64", "denormals-flushed",
         "rounding-mode-ignored", "trigonometry-in-double", "nan-payload-lost",
         "unmasked-never-fault", "c1-never-set", "pe-never-set", "ue-never-set", "oe-never-set", "ze-never-set",
-        "de-never-set", "ie-never-set", "sf-never-set", "es-never-set", "b-never-set", "tags-valid", "c1-kept"}),
+        "de-never-set", "ie-never-set", "sf-never-set", "es-never-set", "b-never-set", "tags-valid", "c1-kept",
+        "empty-read-as-held"}),
 }
 
 

@@ -160,16 +160,32 @@ NAMES = {"FldSt1": "fld st(1)", "FldM32": "fld m32", "FldM64": "fld m64", "FldM8
          "FildM32": "fild m32", "FildM64": "fild m64", "Fbld": "fbld m80bcd"}
 
 
-def overflow(g, cw):
+def loaded(g, c, op, a, one):
+    """What the load gives, on a stack with room."""
+    if op in g.CONSTANTS:
+        return g.rounded(g.CONSTANTS[op]())
+    if op in ("FldM32", "FldM64"):
+        return c.memory_operand(op[-3:].lower(), a.m)[0]
+    if op.startswith("Fild") or op == "Fbld":
+        return g.ext(g.number(3))
+    return a if op == "FldM80" else one
+
+
+def overflow(g, c, cw):
     """A push onto a full stack: IE with SF, C1 1, the real indefinite in
-    the register the push wraps onto."""
+    the register the push wraps onto. Beside it, what an implementation
+    that lets the push overwrite that register expects."""
     one = g.pattern(1)
     for op, bits in LOADS.items():
         a = g.pattern("1.5") if bits is None else g.Ext(0, bits)
         memory = bits is not None or op == "FldM80"
-        stack = [g.INDEFINITE] + [one] * (7 if memory else 6) + ([] if memory else [a])
+        below = [one] * (7 if memory else 6) + ([] if memory else [a])
+        value = loaded(g, c, op, a, one)
+        g.case(GROUP, "", op, cw, a, g.pattern("1.5"), value, stack=[value] + below, top=7)
+        overwritten = g.CASES.pop()
         g.case(GROUP, "%s: onto a full stack" % NAMES.get(op, op.lower()), op, cw, a, g.pattern("1.5"), g.INDEFINITE,
-               status=g.IE | g.SF | g.C1, stack=stack, top=7, free_before=(7 if memory else 6) << 4)
+               status=g.IE | g.SF | g.C1, stack=[g.INDEFINITE] + below, top=7, free_before=(7 if memory else 6) << 4)
+        g.CASES[-1]["overwritten"] = {key: overwritten[key] for key in ("expected", "expected2", "status", "tags")}
 
 
 def cases(g):
@@ -178,4 +194,4 @@ def cases(g):
     arithmetic(g, verify_compare, cw)
     memory(g, verify_compare, cw)
     compares(g, verify_compare, cw)
-    overflow(g, cw)
+    overflow(g, verify_compare, cw)

@@ -94,7 +94,8 @@ def matrix(cases):
             found = operand_class(operand)
             if found:
                 row["filled"].add(found)
-        if case["free_before"] or instruction != form(instruction) and "empty" in instruction or "freed" in instruction:
+        noted = instruction != form(instruction) and ("empty" in instruction or "freed" in instruction)
+        if case["free_before"] or noted:
             row["filled"].add("empty")
     for row in rows.values():
         wanted = set()
@@ -111,23 +112,29 @@ def reasons(name, cell):
     return [reason for forms, cells, reason in HOLES if re.fullmatch(forms, name) and cell in cells.split(", ")]
 
 
+def pending(name, cell):
+    return cell in NOT_YET.get(name, "").split(", ")
+
+
 def holes(rows):
-    """(form, cell) neither filled nor listed, and (form, cell) listed but
-    filled."""
-    open_, stale = [], []
+    """(form, cell) neither filled nor listed; (form, cell) listed but
+    filled; (form, cell) not yet filled."""
+    open_, stale, later = [], [], []
     for name, row in sorted(rows.items()):
         for cell in sorted(row["wanted"]):
-            listed = reasons(name, cell)
+            listed = reasons(name, cell) or pending(name, cell)
             if cell not in row["filled"] and not listed:
                 open_.append((name, cell))
-            if cell in row["filled"] and listed:
+            elif cell in row["filled"] and listed:
                 stale.append((name, cell))
-    return open_, stale
+            elif pending(name, cell):
+                later.append((name, cell))
+    return open_, stale, later
 
 
 # (forms, a regular expression; cells, comma-separated; the reason). The
 # exception lists are the Intel SDM's and the AMD APM's for each instruction.
-ADD_SUB_MUL = r"f(i?(add|sub|subr|mul)( m16| m32| m64)?|(add|sub|subr|mul)( st\(1\), st\(0\))?|(add|sub|subr|mul)p( st\(1\), st\(0\))?)"
+ADD_SUB_MUL = r"f(add|sub|subr|mul)(p?( st\(1\), st\(0\))?| m32| m64)?|fi(add|sub|subr|mul) m(16|32)"
 COMPARES = r"f(u?com(p|pp)?( st\(1\)| m32| m64)?|icomp?( m16| m32)|u?comip?( st\(0\), st\(1\))|tst)"
 COPIES = r"fld m80|fld st\(1\)|fst st\(1\)|fstp st\(1\)|fstp m80|fxch st\([12]\)|fcmovn?(b|e|be|u)"
 CONSTANTS = r"fld(1|z|pi|l2e|l2t|lg2|ln2)"
@@ -168,13 +175,92 @@ HOLES = [
     ("fxtract", "OE 1, UE 1, PE 1", "the exponent and significand are exact: #IS #IA #Z #D only"),
 ]
 
-# Holes that can occur and no case fills yet: the tool prints them, the
-# test lets them be and fails once one is filled, so that the list only
-# shrinks.
-NOT_YET = [
-    (r".*", "empty, SF 1, IE 1, C1 1, QNaN, SNaN, denormal, infinity, zero, " + NO_VALUE + ", DE 1, OE 1, UE 1, PE 1",
-     "not yet"),
-]
+# Holes that can occur and that no case fills yet, by form: the tool
+# prints them, the test lets them be and fails once one is filled (or a
+# new one opens), so that the list only shrinks.
+NOT_YET = {
+    "f2xm1": ("DE 1, IE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, "
+              "zero"),
+    "fadd m32": "OE 1, UE 1",
+    "fadd m64": "OE 1, UE 1",
+    "fadd st(1), st(0)": "OE 1, UE 1",
+    "fbstp m80bcd": "pseudo-NaN, pseudo-denormal, unnormal",
+    "fcmovb": "IE 1, QNaN, SF 1, SNaN, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, zero",
+    "fcmovbe": "IE 1, QNaN, SF 1, SNaN, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, zero",
+    "fcmove": "IE 1, QNaN, SF 1, SNaN, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, zero",
+    "fcmovnb": "IE 1, QNaN, SF 1, SNaN, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, zero",
+    "fcmovnbe": "IE 1, QNaN, SF 1, SNaN, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, zero",
+    "fcmovne": "IE 1, QNaN, SF 1, SNaN, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, zero",
+    "fcmovnu": "IE 1, QNaN, SF 1, SNaN, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, zero",
+    "fcmovu": "IE 1, QNaN, SF 1, SNaN, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, zero",
+    "fcos": ("DE 1, IE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, "
+             "zero"),
+    "fdiv m32": "OE 1",
+    "fdiv m64": "OE 1",
+    "fdivr m32": "UE 1",
+    "fdivr m64": "UE 1",
+    "fiadd m16": "OE 1, UE 1",
+    "fiadd m32": "OE 1, UE 1",
+    "fidiv m16": "OE 1",
+    "fidiv m32": "OE 1",
+    "fidivr m16": "UE 1",
+    "fidivr m32": "UE 1",
+    "fimul m16": "OE 1, UE 1",
+    "fimul m32": "OE 1, UE 1",
+    "fist m16": "SF 1, empty, pseudo-NaN, pseudo-denormal, unnormal",
+    "fist m32": "SF 1, empty, pseudo-NaN, pseudo-denormal, unnormal",
+    "fistp m16": "pseudo-NaN, pseudo-denormal, unnormal",
+    "fistp m32": "SF 1, empty, pseudo-NaN, pseudo-denormal, unnormal",
+    "fistp m64": "SF 1, empty, pseudo-NaN, pseudo-denormal, unnormal",
+    "fisttp m16": "SF 1, empty, pseudo-NaN, pseudo-denormal, unnormal",
+    "fisttp m32": "SF 1, empty, pseudo-NaN, pseudo-denormal, unnormal",
+    "fisttp m64": "SF 1, empty, pseudo-NaN, pseudo-denormal, unnormal",
+    "fisub m16": "OE 1, UE 1",
+    "fisub m32": "OE 1, UE 1",
+    "fisubr m16": "OE 1, UE 1",
+    "fisubr m32": "OE 1, UE 1",
+    "fld st(1)": "empty, pseudo-NaN, pseudo-denormal, unnormal",
+    "fmul m32": "OE 1",
+    "fmul m64": "OE 1",
+    "fmul st(1), st(0)": "OE 1",
+    "fmulp st(1), st(0)": "OE 1",
+    "fpatan": ("DE 1, IE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, "
+               "unnormal, zero"),
+    "fprem1": ("DE 1, IE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, "
+               "unnormal, zero"),
+    "fprem": ("DE 1, IE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, "
+              "zero"),
+    "fptan": ("DE 1, IE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, "
+              "zero"),
+    "frndint": "DE 1, IE 1, QNaN, SF 1, SNaN, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, zero",
+    "fscale": ("C1 1, DE 1, IE 1, OE 1, PE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, "
+               "pseudo-denormal, unnormal"),
+    "fsin": "C1 1, DE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, pseudo-NaN, pseudo-denormal, unnormal, zero",
+    "fsincos": ("DE 1, IE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, "
+                "unnormal, zero"),
+    "fst m32": "SF 1, empty, pseudo-NaN, pseudo-denormal, unnormal",
+    "fst m64": "SF 1, empty, pseudo-NaN, pseudo-denormal, unnormal",
+    "fst st(1)": "IE 1, SF 1, empty, pseudo-NaN, pseudo-denormal, unnormal",
+    "fstp m32": "pseudo-NaN, pseudo-denormal, unnormal",
+    "fstp m64": "SF 1, empty, pseudo-NaN, pseudo-denormal, unnormal",
+    "fstp m80": "IE 1, SF 1, empty, pseudo-NaN, pseudo-denormal, unnormal",
+    "fstp st(1)": "IE 1, SF 1, empty, pseudo-NaN, pseudo-denormal, unnormal",
+    "fsub m32": "OE 1, UE 1",
+    "fsub m64": "OE 1, UE 1",
+    "fsub st(1), st(0)": "OE 1, UE 1",
+    "fsubp st(1), st(0)": "OE 1, UE 1",
+    "fsubr m32": "OE 1, UE 1",
+    "fsubr m64": "OE 1, UE 1",
+    "fsubr st(1), st(0)": "OE 1, UE 1",
+    "fsubrp st(1), st(0)": "OE 1, UE 1",
+    "fxch st(1)": "IE 1, QNaN, SF 1, empty, pseudo-NaN, pseudo-denormal, unnormal",
+    "fxch st(2)": "QNaN, pseudo-NaN, pseudo-denormal, unnormal",
+    "fxtract": "C1 1, IE 1, QNaN, SF 1, SNaN, ZE 1, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, zero",
+    "fyl2x": ("DE 1, IE 1, OE 1, QNaN, SF 1, SNaN, UE 1, ZE 1, denormal, empty, infinity, pseudo-NaN, "
+              "pseudo-denormal, unnormal, zero"),
+    "fyl2xp1": ("DE 1, IE 1, OE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, "
+                "unnormal, zero"),
+}
 
 
 def main():
@@ -187,14 +273,16 @@ def main():
             if cell in row["filled"]:
                 marks.append(cell)
             elif cell in row["wanted"]:
-                marks.append(cell + (" (cannot)" if reasons(name, cell) else " (HOLE)"))
+                marks.append(cell + (" (cannot)" if reasons(name, cell) else " (not yet)" if pending(name, cell)
+                                     else " (HOLE)"))
         print("%s: %s" % (name, ", ".join(marks)))
-    open_, stale = holes(rows)
+    open_, stale, later = holes(rows)
     for name, cell in open_:
         print("hole: %s: %s" % (name, cell))
     for name, cell in stale:
         print("listed but filled: %s: %s" % (name, cell))
-    print("%d forms, %d holes open, %d listed holes filled" % (len(rows), len(open_), len(stale)))
+    print("%d forms; %d holes open, %d listed but filled, %d not yet filled" % (len(rows), len(open_), len(stale),
+                                                                              len(later)))
     return 1 if open_ or stale else 0
 
 

@@ -238,6 +238,11 @@ def read_as_held(g, c):
     return dict(c, **c["held"]) if "held" in c else None
 
 
+def overwritten(g, c):
+    """What the operand-classes group keeps beside a full stack's load."""
+    return dict(c, **c["overwritten"]) if "overwritten" in c else None
+
+
 def deviations(g):
     """The table: (name, description, how), how a dict of never, unchanged,
     model or case."""
@@ -286,6 +291,8 @@ def deviations(g):
         ("c1-kept", "C1 left as it was where the instruction clears it (seen from a set C1)", dict(kept=g.C1)),
         ("empty-read-as-held", "an empty register read as the value it still holds: no stack underflow (IE, "
          "SF), the register still tagged empty", dict(case=read_as_held)),
+        ("full-stack-overwritten", "a push onto a full stack overwriting the register it wraps onto: no stack "
+         "overflow (IE, SF, C1)", dict(case=overwritten)),
     ]
 
 
