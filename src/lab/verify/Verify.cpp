@@ -37,6 +37,7 @@
   X(Fcmovnbe) X(Fcmovnu)                                                           \
   X(Fincstp) X(Fdecstp) X(FfreeSt1) X(FfreeSt0) X(Fninit) X(Fnclex) X(FnclexStack)  \
   X(Fldcw) X(Fldenv) X(Frstor) X(Fxsave) X(Fxrstor) X(ExcFldM32) X(ExcFldM80)       \
+  X(Fldenv16) X(Fnstenv16) X(Fnsave16)                                              \
   X(UnmaskedFadd) X(UnmaskedFmul) X(UnmaskedFdiv) X(UnmaskedFsqrt)                  \
   X(UnmaskedFdivFld1) X(UnmaskedFnclex)                                             \
   X87LAB_VERIFY_COMPARE_ROUTINES(X)
@@ -227,6 +228,9 @@ const RoutineName RoutineNames[] = {
     {VerifyFrstor, "fnsave, frstor", false, 2, 0},
     {VerifyFxsave, "fxsave", false, 2, 0},
     {VerifyFxrstor, "fxsave, fxrstor", false, 2, 0},
+    {VerifyFldenv16, "fldenv (16-bit), fnstcw, fnstsw m16, fnstsw ax", false, 1, 0},
+    {VerifyFnstenv16, "fnstenv (16-bit)", false, 2, 0},
+    {VerifyFnsave16, "fnsave (16-bit), frstor (16-bit)", false, 2, 0},
     {VerifyExcFldM32, "fld m32", false, 1, 32},
     {VerifyExcFldM80, "fld m80", false, 1, 80},
     {VerifyUnmaskedFadd, "fadd st(0), st(1); fwait", false, 2, 0},

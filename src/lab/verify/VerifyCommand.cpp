@@ -20,9 +20,10 @@
 #include "rows/Precision.h"
 
 const std::vector<const char*> VerifyGroups = {
-    "arithmetic", "precision-scope", "transcendental", "range",   "integer-and-scale",
-    "special",    "transfer",        "operand-forms",  "compare", "control",
-    "state",      "exceptions",      "unmasked",       "operand-classes", "prepared", "kernels"};
+    "arithmetic",        "precision-scope", "transcendental", "range",
+    "integer-and-scale", "special",         "transfer",       "operand-forms",
+    "compare",           "control",         "state",          "exceptions",
+    "unmasked",          "operand-classes", "prepared",       "kernels"};
 
 namespace {
 
@@ -221,8 +222,9 @@ std::string FailureText(const Check& Item, const char* Heading = "FAIL") {
   Text += "     " + OperationText(Item) + "\n     operands" +
           (Operands.empty() ? " none" : Operands) + ", control word " + WordHex(Item.ControlWord) +
           (Case.FreeBefore & 3 ? ", emptied before: " + FreedRegisters(Case.FreeBefore) : "") +
-          (Case.FreeBefore >> 4 ? ", 1.0 pushed " + std::to_string(Case.FreeBefore >> 4) + " times before"
-                                : "") +
+          (Case.FreeBefore >> 4
+               ? ", 1.0 pushed " + std::to_string(Case.FreeBefore >> 4) + " times before"
+               : "") +
           (Case.StatusBefore ? ", set before: " + StatusText(Case.StatusBefore, Case.StatusBefore)
                              : "") +
           "\n";

@@ -166,6 +166,56 @@ ENTRY VerifyFrstorRun
   fnclex
 LEAVE VerifyFrstorRun
 
+// The same environment as a 16-bit image at 240 (operand-size prefix: 14
+// bytes, the pointers zero), loaded by the 16-bit FLDENV; then read back
+// as VerifyFldenv does.
+.macro LOAD_ENVIRONMENT16
+  mov eax, [FRAME]
+  mov [FRAME + 240], eax
+  movzx eax, word ptr [FRAME + 4]
+  mov [FRAME + 244], eax
+  xor eax, eax
+  mov [FRAME + 248], eax
+  mov [FRAME + 252], ax
+  data16 fldenv [FRAME + 240]
+.endm
+ENTRY VerifyFldenv16
+  FILL
+  LOAD_ENVIRONMENT16
+  fnstcw word ptr [FRAME + 32]
+  fnstsw word ptr [FRAME + 34]
+  fnstsw ax
+  mov [FRAME + 36], ax
+  fnstenv [FRAME + 192]
+  fnclex
+LEAVE VerifyFldenv16
+
+// The state stored by the 16-bit FNSTENV at 352 (14 bytes; the caller
+// fills the area first, so that a byte written past it shows). The
+// environment is taken before: FNSTENV masks every exception after.
+ENTRY VerifyFnstenv16Run
+  FILL
+  LOAD_ENVIRONMENT
+  fnstenv [FRAME + 192]
+  fldenv [FRAME + 192]
+  data16 fnstenv [FRAME + 352]
+  fnclex
+LEAVE VerifyFnstenv16Run
+
+// The state saved by the 16-bit FNSAVE at 352 (94 bytes), the unit
+// scrambled, the image restored by the 16-bit FRSTOR; the environment
+// then.
+ENTRY VerifyFnsave16Run
+  FILL
+  LOAD_ENVIRONMENT
+  data16 fnsave [FRAME + 352]
+  fld1
+  fldz
+  data16 frstor [FRAME + 352]
+  fnstenv [FRAME + 192]
+  fnclex
+LEAVE VerifyFnsave16Run
+
 // The same state saved by FXSAVE at 240.
 ENTRY VerifyFxsaveRun
   FILL

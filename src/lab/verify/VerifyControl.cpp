@@ -9,6 +9,8 @@ extern "C" {
 void VerifyFrstorRun(VerifyFrame* Frame);
 void VerifyFxsaveRun(VerifyFrame* Frame);
 void VerifyFxrstorRun(VerifyFrame* Frame);
+void VerifyFnstenv16Run(VerifyFrame* Frame);
+void VerifyFnsave16Run(VerifyFrame* Frame);
 void VerifyUnmaskedFaddRun(VerifyFrame* Frame);
 void VerifyUnmaskedFmulRun(VerifyFrame* Frame);
 void VerifyUnmaskedFdivRun(VerifyFrame* Frame);
@@ -31,6 +33,8 @@ struct ImageLayout {
 };
 const ImageLayout FnsaveLayout{0, 4, 8, 2, 28, 10, -1};
 const ImageLayout FxsaveLayout{0, 2, 4, 1, 32, 16, 24};
+// The 16-bit (operand-size prefix) FNSAVE image: a 14-byte environment.
+const ImageLayout Fnsave16Layout{0, 2, 4, 2, 14, 10, -1};
 
 bool Differs(const unsigned char* First, const unsigned char* Second, int Offset, int Count) {
   return memcmp(First + Offset, Second + Offset, Count) != 0;
@@ -92,6 +96,20 @@ uint16_t FullTagWord(const unsigned char* Image) {
     Tags = uint16_t(Tags | Tag << (2 * Register));
   }
   return Tags;
+}
+
+// A 16-bit image's control, status and tag words, and the two bytes after
+// its Size (bits 0, 16, 32, 48): still A5 A5 where nothing was written
+// past it.
+uint64_t ImageWords(const unsigned char* Image, int Size) {
+  return Word(Image) | uint64_t(Word(Image + 2)) << 16 | uint64_t(Word(Image + 4)) << 32 |
+         uint64_t(Word(Image + Size)) << 48;
+}
+
+// Where the 16-bit images go (the frame's 352), filled with A5 first.
+unsigned char* FilledImage(VerifyFrame* Frame) {
+  memset(Frame->Fxsave + 112, 0xA5, 112);
+  return Frame->Fxsave + 112;
 }
 
 struct UnmaskedCall {
@@ -157,6 +175,23 @@ void VerifyFxrstor(VerifyFrame* Frame) {
   VerifyFxrstorRun(Frame);
   StoreExtended80(Frame->Result, {0, DifferingFields(First, Frame->Fxsave, FxsaveLayout)});
   CopyR7(Frame->Result2, Frame->Fxsave, FxsaveLayout);
+}
+
+// The 16-bit FNSTENV's image: Result, its words and the bytes after it.
+void VerifyFnstenv16(VerifyFrame* Frame) {
+  const unsigned char* Image = FilledImage(Frame);
+  VerifyFnstenv16Run(Frame);
+  StoreExtended80(Frame->Result, {0, ImageWords(Image, 14)});
+}
+
+// The 16-bit FNSAVE's image: Result, its words and the bytes after it;
+// Result2, the register that holds B in it; the environment of the state
+// the 16-bit FRSTOR restored from it.
+void VerifyFnsave16(VerifyFrame* Frame) {
+  const unsigned char* Image = FilledImage(Frame);
+  VerifyFnsave16Run(Frame);
+  StoreExtended80(Frame->Result, {0, ImageWords(Image, 94)});
+  CopyR7(Frame->Result2, Image, Fnsave16Layout);
 }
 
 void VerifyUnmaskedFadd(VerifyFrame* Frame) { RunUnmasked(Frame, VerifyUnmaskedFaddRun); }

@@ -24,6 +24,9 @@ UNDEFINED = {
     "Frstor": ("", "FRSTOR: the status word restored whole"),
     "Fxsave": ("", "FXSAVE changes nothing; the status word is FLDENV's"),
     "Fxrstor": ("", "FXRSTOR: the status word restored whole"),
+    "Fldenv16": ("", "FLDENV: the status word loaded whole"),
+    "Fnstenv16": ("", "FNSTENV: the status word stored whole"),
+    "Fnsave16": ("", "FRSTOR: the status word restored whole"),
     "ExcFldM32": ("C0 C2 C3", "loads define C1 (stack overflow) only"),
     "ExcFldM80": ("C0 C2 C3", "loads define C1 (stack overflow) only"),
     "UnmaskedFadd": ("C0 C2 C3", "arithmetic: only C1 (rounding up) is defined"),
@@ -160,6 +163,15 @@ def state_cases(g):
                Ext(0, read | status << 16 | status << 32), status=status & ~0x3800, top=top, stack=stack)
         g.case("state", "fnsave, frstor: %s (R7 %s)" % (what, label), "Frstor", cw, a, b, Ext(0, 0), b,
                status=status & ~0x3800, top=top, stack=stack)
+        # The 16-bit forms: the 14- and 94-byte images, their control,
+        # status and tag words and the two bytes after them (left A5),
+        # and FNSAVE's register that holds B.
+        g.case("state", "fldenv (16-bit): %s (R7 %s)" % (what, label), "Fldenv16", cw, a, b,
+               Ext(0, read | status << 16 | status << 32), status=status & ~0x3800, top=top, stack=stack)
+        for op, name in (("Fnstenv16", "fnstenv (16-bit)"), ("Fnsave16", "fnsave, frstor (16-bit)")):
+            g.case("state", "%s: %s (R7 %s)" % (name, what, label), op, cw, a, b, Ext(0, 0),
+                   b if op == "Fnsave16" else None, status=status & ~0x3800, top=top, stack=stack)
+            g.CASES[-1]["expected"] = Ext(0, read | status << 16 | g.CASES[-1]["tags"] << 32 | 0xA5A5 << 48)
         abridged = sum(1 << i for i in range(8) if full[i])
         g.case("state", "fxsave: %s (R7 %s)" % (what, label), "Fxsave", cw, a, b,
                Ext(0, read | status << 16 | abridged << 32), b, status=status & ~0x3800, top=top, stack=stack)

@@ -23,7 +23,7 @@ CLASSES = ("zero", "denormal", "pseudo-denormal", "unnormal", "infinity", "QNaN"
 
 # Instructions that load or clear the status word as a whole: their cases
 # judge the word they leave, not bits they raise.
-WHOLE_STATE = re.compile(r"^(fldcw|fldenv|fnsave|fxsave|fninit|fnclex|ffree|fincstp|fdecstp)")
+WHOLE_STATE = re.compile(r"^(fldcw|fldenv|fnstenv|fnsave|fxsave|fninit|fnclex|ffree|fincstp|fdecstp)")
 # Sequences of the unmasked group: the instruction and the waiting one.
 SEQUENCES = re.compile(r"; (fwait|fld1|fnclex)")
 
