@@ -398,14 +398,14 @@ TEST(VerifyExplain, EachModelledDeviationExplainsWhatItGives) {
   // Each of them is seen failing some case.
   for (size_t Index = 0; Index < Explained.size(); Index++) {
     const VerifyDeviation& Deviation = VerifyDeviations()[Index];
-    if (Deviation.NeverSet || Deviation.Unchanged || Deviation.TagsValid) continue;
+    if (Deviation.NeverSet || Deviation.Unchanged || Deviation.Kept || Deviation.TagsValid) continue;
     EXPECT_GT(Explained[Index], 0) << VerifyDeviations()[Index].Name;
   }
 }
 
-// A status bit never set, FCOMI's flags left as they were, every full
-// register tagged valid: each case
-// where that shows fails and is explained by it; the hardware's own
+// A status bit never set, one left set from before the instruction,
+// FCOMI's flags left as they were, every full register tagged valid: each
+// case where that shows fails and is explained by it; the hardware's own
 // results by nothing.
 TEST(VerifyExplain, BitsNeverSetAndFlagsLeftAlone) {
   const std::vector<VerifyCase>& Cases = VerifyCases();
@@ -421,9 +421,10 @@ TEST(VerifyExplain, BitsNeverSetAndFlagsLeftAlone) {
     for (size_t Deviation = 0; Deviation < Deviations.size(); Deviation++) {
       uint16_t Cleared = Deviations[Deviation].NeverSet & Status.Value & Status.Mask;
       uint16_t Left = Deviations[Deviation].Unchanged & Case.FlagsMask;
-      if (!Cleared && !Left) continue;
+      uint16_t Kept = Deviations[Deviation].Kept & Case.StatusBefore & ~Status.Value & Status.Mask;
+      if (!Cleared && !Left && !Kept) continue;
       VerifyOutcome Outcome =
-          Gave(Case, Case.Expected, Case.Expected2, uint16_t(Status.Value & ~Cleared),
+          Gave(Case, Case.Expected, Case.Expected2, uint16_t((Status.Value & ~Cleared) | Kept),
                Case.TagExpected, uint16_t(Case.FlagsExpected ^ Left));
       ASSERT_EQ(Outcome.Verdict, VerifyOutcome::Fail) << Case.Name;
       EXPECT_TRUE(Names(ExplainVerifyCase(Index, Outcome), int(Deviation)))

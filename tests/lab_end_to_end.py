@@ -590,7 +590,7 @@ class LatencyTable(unittest.TestCase):
 class Verify(unittest.TestCase):
     GROUPS = ["arithmetic", "precision-scope", "transcendental", "range", "integer-and-scale", "special",
               "transfer", "operand-forms", "compare", "control", "state", "exceptions", "unmasked",
-              "kernels"]
+              "operand-classes", "prepared", "kernels"]
 
     def test_this_x87_passes_and_the_json_holds_the_counts_printed(self):
         with tempfile.TemporaryDirectory() as folder:

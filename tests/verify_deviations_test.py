@@ -120,7 +120,7 @@ MODEL = {
     "compares with less and greater swapped": lambda: mock.patch.object(
         c, "CONDITION", {**c.CONDITION, "less": 0, "greater": g.C0}),
     "fxam ignoring the sign": lambda: mock.patch.object(c, "fxam_sign", lambda e: 0),
-    "unsupported encodings taken as numbers": lambda: mock.patch.object(c, "is_unsupported", lambda e: False),
+    "unsupported encodings taken as numbers": lambda: mock.patch.object(g, "is_unsupported", lambda e: False),
     "trigonometric reduction not the hardware's": lambda: mock.patch.object(verify_trigonometric, "reduced", lambda x: x),
 }
 
@@ -254,6 +254,14 @@ REPORTED = {
     "B never set": without(0x8000),
     "unmasked overflow given the masked response": overflow_masked,
     "unmasked invalid or zero divide given the masked response": masked_response,
+    "C1 left set where the instruction clears it": lambda c: c.update(status=c["status"] | c["status_before"] & g.C1),
+    "a flag set before the instruction cleared by it": lambda c: c.update(status=c["status"] & ~c["status_before"]),
+    "an empty register read as the value it holds": lambda c: c.update(c.get("held", {})),
+    "a push onto a full stack overwriting a register": lambda c: c.update(c.get("overwritten", {})),
+    "the 16-bit environment stored in the 32-bit layout": of(("Fnstenv16",), lambda c: c.update(
+        expected=g.Ext(0, c["expected"].m & 0xFFFF | 0xFFFF << 16 | (c["expected"].m >> 16 & 0xFFFF) << 32))),
+    "the 16-bit save area's registers where the 32-bit layout has them": of(("Fnsave16",), lambda c: c.update(
+        expected2=c["expected2"] and g.Ext(0, 0))),
 }
 
 

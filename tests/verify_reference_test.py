@@ -449,9 +449,12 @@ class Reference(unittest.TestCase):
         checked = set()
         for case in g.generate():
             reference = REFERENCES.get(case["op"])
-            if reference is None or case["check"] != "exact":
+            # A register emptied or a stack filled first: a stack fault, no
+            # arithmetic (the Intel record's test judges those).
+            if reference is None or case["check"] != "exact" or case["free_before"]:
                 continue
             result, flags, *stored = reference(case)
+            flags |= case["status_before"] & 0x7F  # the flags and SF set before stay
             top, tags = top_and_tags(case, result)
             label = "%s: %s" % (case["group"], case["name"])
             self.assertEqual(stored[0] if stored else None, case["stored"], label)
