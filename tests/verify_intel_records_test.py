@@ -104,7 +104,9 @@ class OperandClasses(unittest.TestCase):
     def setUpClass(cls):
         cls.cases = exported("operand-classes")
         cls.record = {}
+        cls.recorded = set()
         for e in entries("operand-classes"):
+            cls.recorded.add(e["instruction"])
             places = [(o["place"].rstrip("i"), o["hex"]) for o in e["operands"]]  # m16i: an integer
             cls.record[(e["instruction"], e["control_word"], operands_key(places))] = e
 
@@ -115,10 +117,13 @@ class OperandClasses(unittest.TestCase):
             places = [(o["place"], None if o["place"] in freed else o["hex"]) for o in case["operands"]]
             instruction = ASSEMBLER.get(case["instruction"], case["instruction"])
             # Loads onto a full stack are not in it (its prepared-state
-            # record has two, FLDPI and FLD m32, judged above).
-            if case["pushes_before"]:
+            # record has two, FLDPI and FLD m32, judged above), nor FXCH.
+            if case["pushes_before"] or instruction not in self.recorded:
                 continue
             entry = self.record.get((instruction, case["control_word"], operands_key(places)))
+            # The copies' record lists the one operand they read.
+            for place in places if entry is None else ():
+                entry = entry or self.record.get((instruction, case["control_word"], operands_key([place])))
             if entry is None:
                 missing.append(case["name"])
                 continue
@@ -133,17 +138,23 @@ class OperandClasses(unittest.TestCase):
             if (int(after["sw"], 16) ^ int(expected["status"], 16)) & mask:
                 differs.append("status %s, expected %s/%04x" % (after["sw"], expected["status"], mask))
             tags = (after["tw"], expected["tags"])
-            if after["top"] != top:
+            fewer = after["top"] != top
+            if fewer:
                 tags = (logical_tag(after["tw"], after["top"]), logical_tag(expected["tags"], top))
-            if tags[0] != tags[1]:
+            # A pop leaves the record's stack empty where verify's has B.
+            emptied_there = fewer and tags[0] == 3
+            if tags[0] != tags[1] and not emptied_there:
                 differs.append("tags %s, expected %s" % tags)
             for index, key in enumerate(("st0", "st1")):
                 # The record reads an emptied ST(0) as it is held, verify
-                # stores it (the indefinite).
-                if key == "st0" and "st(0)" in freed:
+                # stores it (the indefinite); ST(1) is another register
+                # where the record loaded fewer.
+                if key == "st0" and ("st(0)" in freed or emptied_there) or key == "st1" and fewer:
                     continue
                 if key in expected and after["st"][index] != expected[key]["hex"]:
                     differs.append("%s %s, expected %s" % (key, after["st"][index], expected[key]["hex"]))
+            if "stored" in expected and entry.get("stored") != expected["stored"]:
+                differs.append("stored %s, expected %s" % (entry.get("stored"), expected["stored"]))
             if "eflags" in expected and (int(after["eflags"], 16) ^ int(expected["eflags"], 16)) & int(
                     expected["eflags_mask"], 16):
                 differs.append("eflags %s, expected %s" % (after["eflags"], expected["eflags"]))

@@ -1,9 +1,9 @@
-"""verify's operand-classes group: each instruction form given each class
-of operand in each place it reads one, the other operand 1.5 (an
-integer: 3): zeros, denormals, a pseudo-denormal, the encodings the x87
-refuses (unnormal, pseudo-infinity, pseudo-NaN), infinities, quiet and
-signalling NaNs, and an empty register (emptied by FFREE once the
-operands are loaded); and each load onto a full stack.
+"""verify's operand-classes group: each arithmetic, comparison and copy
+form given each class of operand in each place it reads one, the other
+operand 1.5 (an integer: 3): zeros, denormals, a pseudo-denormal, the
+encodings the x87 refuses (unnormal, pseudo-infinity, pseudo-NaN),
+infinities, quiet and signalling NaNs, and an empty register (emptied by
+FFREE once the operands are loaded); and each load onto a full stack.
 
 Expectations from the same models as the forms' other cases. Both
 makers' manuals: an unsupported encoding is invalid in every computation
@@ -150,6 +150,44 @@ def compares(g, c, cw):
                            check="status", stack=[None, one], free_before=ST0))
 
 
+def copies(g, cw):
+    """80 bits moved unchanged, whatever the class (an SNaN too), no
+    exception; an empty source gives IE with SF and the indefinite."""
+    other, indefinite, fault = g.pattern("1.5"), g.INDEFINITE, g.IE | g.SF
+    for name, se, m in REGISTER:
+        v = g.Ext(se, m)
+        g.case(GROUP, "fld m80: m80 = %s" % name, "FldM80", cw, v, other, v, stack=[v, other])
+        g.case(GROUP, "fld st(1): st(1) = %s" % name, "FldSt1", cw, other, v, v, other, stack=[v, other, v])
+        g.case(GROUP, "fstp m80: st(0) = %s" % name, "FstpM80", cw, v, other, other, stack=[other],
+               stored=extended_bytes(v))
+        g.case(GROUP, "fst st(1): st(0) = %s" % name, "FstSt1", cw, v, other, v, v, stack=[v, v])
+        g.case(GROUP, "fstp st(1): st(0) = %s" % name, "FstpSt1", cw, v, other, v, stack=[v])
+        g.case(GROUP, "fxch st(1): st(0) = %s" % name, "Fxch", cw, v, other, other, v, stack=[other, v])
+        g.case(GROUP, "fxch st(1): st(1) = %s" % name, "Fxch", cw, other, v, v, other, stack=[v, other])
+    # Each with its source emptied (FXCH: either register, replaced by the
+    # indefinite, then exchanged); beside it, the copy of the value held.
+    # A and B 1.5, as the other operand is.
+    a, b = other, other
+    rows = [("fld st(1): st(1) empty", "FldSt1", ST1, (b, a, [b, a, b]), (indefinite, a, [indefinite, a, None])),
+            ("fst st(1): st(0) empty", "FstSt1", ST0, (a, a, [a, a]), (indefinite, indefinite, [None, indefinite])),
+            ("fstp st(1): st(0) empty", "FstpSt1", ST0, (a, None, [a]), (indefinite, None, [indefinite])),
+            ("fxch st(1): st(0) empty", "Fxch", ST0, (b, a, [b, a]), (b, indefinite, [b, indefinite])),
+            ("fxch st(1): st(1) empty", "Fxch", ST1, (b, a, [b, a]), (indefinite, a, [indefinite, a]))]
+    for name, op, free, (held, held2, held_stack), (first, second, stack) in rows:
+        emptied(g, free, False, lambda: g.case(GROUP, "", op, cw, a, b, held, held2, stack=held_stack),
+                lambda: g.case(GROUP, name, op, cw, a, b, first, second, status=fault, stack=stack,
+                               free_before=free))
+    emptied(g, ST0, False,
+            lambda: g.case(GROUP, "", "FstpM80", cw, a, b, b, stack=[b], stored=extended_bytes(a)),
+            lambda: g.case(GROUP, "fstp m80: st(0) empty", "FstpM80", cw, a, b, b, status=fault, stack=[b],
+                           free_before=ST0, stored=extended_bytes(indefinite)))
+
+
+def extended_bytes(e):
+    """An 80-bit value as FSTP m80 stores it."""
+    return e.m.to_bytes(8, "little") + e.se.to_bytes(2, "little")
+
+
 # Loads onto a full stack, and the memory operand's bits (1.5, or 3 for the
 # integers and BCD); the register loads need six more pushes, those from
 # memory seven (they drop A first).
@@ -194,4 +232,5 @@ def cases(g):
     arithmetic(g, verify_compare, cw)
     memory(g, verify_compare, cw)
     compares(g, verify_compare, cw)
+    copies(g, cw)
     overflow(g, verify_compare, cw)

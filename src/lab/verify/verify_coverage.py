@@ -8,9 +8,10 @@ Exceptions"; AMD APM vol. 5).
 
 Reads verify's exported cases (x87lab verify --export FILE); prints the
 matrix, and each hole neither filled nor listed, and each listed hole a
-case now fills; exit 1 when there is either.
+case now fills; exit 1 when there is either. With --not-yet, prints the
+NOT_YET table as the cases leave it (to paste below once cases are added).
 
-Usage: verify_coverage.py EXPORT"""
+Usage: verify_coverage.py EXPORT [--not-yet]"""
 
 import json
 import re
@@ -219,32 +220,28 @@ NOT_YET = {
     "fisub m32": "OE 1, UE 1",
     "fisubr m16": "OE 1, UE 1",
     "fisubr m32": "OE 1, UE 1",
-    "fld st(1)": "empty, pseudo-NaN, pseudo-denormal, unnormal",
     "fmul m32": "OE 1",
     "fmul m64": "OE 1",
     "fmul st(1), st(0)": "OE 1",
     "fmulp st(1), st(0)": "OE 1",
-    "fpatan": ("DE 1, IE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, "
-               "unnormal, zero"),
-    "fprem1": ("DE 1, IE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, "
-               "unnormal, zero"),
+    "fpatan": ("DE 1, IE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, "
+               "zero"),
     "fprem": ("DE 1, IE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, "
               "zero"),
+    "fprem1": ("DE 1, IE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, "
+               "zero"),
     "fptan": ("DE 1, IE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, "
               "zero"),
     "frndint": "DE 1, IE 1, QNaN, SF 1, SNaN, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, zero",
     "fscale": ("C1 1, DE 1, IE 1, OE 1, PE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, "
                "pseudo-denormal, unnormal"),
     "fsin": "C1 1, DE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, pseudo-NaN, pseudo-denormal, unnormal, zero",
-    "fsincos": ("DE 1, IE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, "
-                "unnormal, zero"),
+    "fsincos": ("DE 1, IE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, "
+                "zero"),
     "fst m32": "SF 1, empty, pseudo-NaN, pseudo-denormal, unnormal",
     "fst m64": "SF 1, empty, pseudo-NaN, pseudo-denormal, unnormal",
-    "fst st(1)": "IE 1, SF 1, empty, pseudo-NaN, pseudo-denormal, unnormal",
     "fstp m32": "pseudo-NaN, pseudo-denormal, unnormal",
     "fstp m64": "SF 1, empty, pseudo-NaN, pseudo-denormal, unnormal",
-    "fstp m80": "IE 1, SF 1, empty, pseudo-NaN, pseudo-denormal, unnormal",
-    "fstp st(1)": "IE 1, SF 1, empty, pseudo-NaN, pseudo-denormal, unnormal",
     "fsub m32": "OE 1, UE 1",
     "fsub m64": "OE 1, UE 1",
     "fsub st(1), st(0)": "OE 1, UE 1",
@@ -253,19 +250,37 @@ NOT_YET = {
     "fsubr m64": "OE 1, UE 1",
     "fsubr st(1), st(0)": "OE 1, UE 1",
     "fsubrp st(1), st(0)": "OE 1, UE 1",
-    "fxch st(1)": "IE 1, QNaN, SF 1, empty, pseudo-NaN, pseudo-denormal, unnormal",
     "fxch st(2)": "QNaN, pseudo-NaN, pseudo-denormal, unnormal",
     "fxtract": "C1 1, IE 1, QNaN, SF 1, SNaN, ZE 1, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, zero",
-    "fyl2x": ("DE 1, IE 1, OE 1, QNaN, SF 1, SNaN, UE 1, ZE 1, denormal, empty, infinity, pseudo-NaN, "
-              "pseudo-denormal, unnormal, zero"),
+    "fyl2x": ("DE 1, IE 1, OE 1, QNaN, SF 1, SNaN, UE 1, ZE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, "
+              "unnormal, zero"),
     "fyl2xp1": ("DE 1, IE 1, OE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, "
                 "unnormal, zero"),
 }
 
 
+def not_yet_table(rows):
+    """NOT_YET's text for the holes no case fills and no reason explains."""
+    lines = ["NOT_YET = {"]
+    for name, row in sorted(rows.items()):
+        cells = sorted(cell for cell in row["wanted"] - row["filled"] if not reasons(name, cell))
+        if not cells:
+            continue
+        line = '    "%s": "%s",' % (name, ", ".join(cells))
+        if len(line) > 120:  # wrapped at the last comma that fits
+            text, indent = ", ".join(cells), " " * (len(name) + 9)
+            cut = text.rindex(", ", 0, 120 - len(name) - 10) + 2
+            line = '    "%s": ("%s"\n%s"%s"),' % (name, text[:cut], indent, text[cut:])
+        lines.append(line)
+    return "\n".join(lines + ["}"])
+
+
 def main():
     with open(sys.argv[1]) as stream:
         rows = matrix(json.load(stream)["cases"])
+    if sys.argv[2:] == ["--not-yet"]:
+        print(not_yet_table(rows))
+        return 0
     cells = ["%s %s" % (name, to) for name in BITS for to in ("1", "0", "kept")] + list(CLASSES)
     for name, row in sorted(rows.items()):
         marks = []
