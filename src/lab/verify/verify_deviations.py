@@ -138,10 +138,18 @@ def trigonometry_exact_pi(g):
     return mock.patch.object(verify_trigonometric, "reduced", lambda x: x)
 
 
+# A NaN passed on through a double: the quiet NaN of no payload, positive.
+DOUBLE_NAN = (0x7FFF, 0xC000000000000000)
+
+
 def nan_payload_lost(g, c):
-    """Every NaN result the default NaN (the indefinite), payload and sign
-    lost."""
-    values = {k: g.INDEFINITE if c[k] is not None and g.is_nan(c[k]) else c[k] for k in ("expected", "expected2")}
+    """Every NaN passed on from an operand the default NaN, payload and
+    sign lost (the indefinite an invalid operation gives stays)."""
+    def lost(e):
+        if e is None or not g.is_nan(e) or (e.se, e.m) == (g.INDEFINITE.se, g.INDEFINITE.m):
+            return e
+        return g.Ext(*DOUBLE_NAN)
+    values = {k: lost(c[k]) for k in ("expected", "expected2")}
     if all(values[k] is c[k] for k in values):
         return None
     return dict(c, **values)
@@ -265,7 +273,8 @@ def deviations(g):
          "double, reduced with pi, the result rounded to 53 bits, no PE", dict(case=trigonometry_in_double)),
         ("trigonometry-exact-pi", "FSIN, FCOS, FSINCOS and FPTAN reduced with pi itself, not the hardware's "
          "66-bit pi", dict(model=trigonometry_exact_pi)),
-        ("nan-payload-lost", "NaN results the default NaN: the payload and sign of a NaN operand lost",
+        ("nan-payload-lost", "NaN results the default NaN (+, no payload): the payload and sign of a NaN operand "
+         "lost",
          dict(case=nan_payload_lost)),
         ("operand-rounded", "a memory operand (m64, integer m32) rounded to the precision field before the "
          "operation", dict(model=operand_rounded_to_precision)),
