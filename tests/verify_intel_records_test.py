@@ -9,7 +9,9 @@ same operands and states:
   case's expected status, under its mask, is what the processor left;
 - the operand-classes group: a record of each form given each operand
   class, ST(0) or ST(1) emptied; each case's results, status under its
-  mask, tags and EFLAGS are what the processor left.
+  mask, tags and EFLAGS are what the processor left;
+- the 16-bit environment and save forms: the layouts the state group's
+  cases expect are those the processor wrote.
 
 Usage: verify_intel_records_test.py X87LAB [LAUNCHER...]"""
 
@@ -162,6 +164,30 @@ class OperandClasses(unittest.TestCase):
                 wrong.append("%s: %s" % (case["name"], "; ".join(differs)))
         self.assertEqual(missing, [])
         self.assertEqual(wrong, [])
+
+
+class Environment16(unittest.TestCase):
+    """The layouts the state group's 16-bit cases expect (control, status
+    and tag words at bytes 0, 2, 4; 14 and 94 bytes written, FNSAVE's
+    registers from byte 14, ten bytes each), in the Intel's record of the
+    prefixed FNSTENV and FNSAVE, in 32- and 64-bit code."""
+
+    def test_the_record_has_the_layouts_expected(self):
+        seen = 0
+        for e in entries("env16"):
+            size = {"fnstenv16": 14, "fnsave16": 94}.get(e["name"])
+            if size is None:
+                continue
+            seen += 1
+            area, before = bytes.fromhex(e["area"]["after_fill_a5"]), e["before"]
+            words = [int.from_bytes(area[place:place + 2], "little") for place in (0, 2, 4)]
+            self.assertEqual(words, [int(before[key], 16) for key in ("cw", "sw", "tw")], e["mode"])
+            self.assertEqual(area[size:size + 2], b"\xa5\xa5", e["name"] + " " + e["mode"])
+            self.assertNotEqual(area[size - 2:size], b"\xa5\xa5")
+            for index in range(8 if size == 94 else 0):
+                register = area[14 + 10 * index:24 + 10 * index][::-1].hex()
+                self.assertEqual(register, before["phys"][(before["top"] + index) & 7], e["mode"])
+        self.assertEqual(seen, 4)
 
 
 if __name__ == "__main__":
