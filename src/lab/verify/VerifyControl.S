@@ -139,15 +139,18 @@ CONTROL VerifyFldcw, READ_CONTROL
 // word by FNSTSW m16 and by FNSTSW AX (Result's bits 0, 16 and 32), and
 // the environment (only no-wait steps follow the load: a pending
 // exception it brings never faults here).
-ENTRY VerifyFldenv
-  FILL
-  LOAD_ENVIRONMENT
+.macro READ_BACK
   fnstcw word ptr [FRAME + 32]
   fnstsw word ptr [FRAME + 34]
   fnstsw ax
   mov [FRAME + 36], ax
   fnstenv [FRAME + 192]
   fnclex
+.endm
+ENTRY VerifyFldenv
+  FILL
+  LOAD_ENVIRONMENT
+  READ_BACK
 LEAVE VerifyFldenv
 
 // The same state saved by FNSAVE at 240, the unit scrambled, the image
@@ -182,12 +185,7 @@ LEAVE VerifyFrstorRun
 ENTRY VerifyFldenv16
   FILL
   LOAD_ENVIRONMENT16
-  fnstcw word ptr [FRAME + 32]
-  fnstsw word ptr [FRAME + 34]
-  fnstsw ax
-  mov [FRAME + 36], ax
-  fnstenv [FRAME + 192]
-  fnclex
+  READ_BACK
 LEAVE VerifyFldenv16
 
 // The state stored by the 16-bit FNSTENV at 352 (14 bytes; the caller
