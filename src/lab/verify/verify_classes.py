@@ -1,5 +1,5 @@
-"""verify's operand-classes group: each arithmetic, comparison and copy
-form given each class of operand in each place it reads one, the other
+"""verify's operand-classes group: each arithmetic, comparison, copy and
+store form given each class of operand in each place it reads one, the other
 operand 1.5 (an integer: 3): zeros, denormals, a pseudo-denormal, the
 encodings the x87 refuses (unnormal, pseudo-infinity, pseudo-NaN),
 infinities, quiet and signalling NaNs, and an empty register (emptied by
@@ -183,6 +183,50 @@ def copies(g, cw):
                            free_before=ST0, stored=extended_bytes(indefinite)))
 
 
+def stores(g, cw):
+    """FST/FSTP m32 and m64, FIST/FISTP/FISTTP and FBSTP of each class:
+    the stores' own rules (an unsupported encoding invalid, the format's
+    indefinite); of an empty ST(0), the indefinite with IE and SF."""
+    import verify_transfer as t
+    other, fault = g.pattern("1.5"), g.IE | g.SF
+    floats = [("FstM32", 32, False), ("FstpM32", 32, True), ("FstM64", 64, False), ("FstpM64", 64, True)]
+    integers = [("FistM16", 16, False), ("FistpM16", 16, True), ("FisttpM16", 16, True), ("FistM32", 32, False),
+                ("FistpM32", 32, True), ("FisttpM32", 32, True), ("FistpM64", 64, True), ("FisttpM64", 64, True),
+                ("Fbstp", 80, True)]
+    largest = 10 ** 18 - 1
+
+    def stored(op, bits, a):
+        """The bytes, the flags, and what the routine reads back as ST(0)."""
+        if bits in (32, 64) and op.startswith("Fst"):
+            pattern, flags = t.store_float(g, a, bits, "rn")
+            return t.little(pattern, bits // 8), flags, t.load_float(g, pattern, bits)[0]
+        if op == "Fbstp":
+            n, flags = t.store_integer(g, a, "rn", -largest, largest)
+            return (t.BCD_INDEFINITE if n is None else t.bcd_bytes(n, bool(a.se & 0x8000))), flags, None
+        high = 2 ** (bits - 1)
+        n, flags = t.store_integer(g, a, "rz" if op.startswith("Fisttp") else "rn", -high, high - 1)
+        return t.little(high if n is None else n, bits // 8), flags, None
+
+    for op, bits, pops in floats + integers:
+        name = t.mnemonic(op) if op != "Fbstp" else "fbstp m80bcd"
+        for label, se, m in REGISTER:
+            a = g.Ext(se, m)
+            data, flags, reloaded = stored(op, bits, a)
+            first = other if pops else (reloaded or a)
+            g.case(GROUP, "%s: st(0) = %s" % (name, label), op, cw, a, other, first, status=flags,
+                   stack=[other] if pops else [a, other], stored=data)
+        data, flags, reloaded = stored(op, bits, other)
+        empty_data, _, empty_reloaded = stored(op, bits, g.INDEFINITE)
+        # What the routine reads back of the emptied ST(0): the indefinite
+        # (its own store's), or what FST m32/m64 stored, loaded back.
+        emptied(g, ST0, False,
+                lambda: g.case(GROUP, "", op, cw, other, other, other if pops else (reloaded or other),
+                               status=flags, stack=[other] if pops else [other, other], stored=data),
+                lambda: g.case(GROUP, "%s: st(0) empty" % name, op, cw, other, other,
+                               other if pops else (empty_reloaded or g.INDEFINITE), status=fault,
+                               stack=[other] if pops else [None, other], stored=empty_data, free_before=ST0))
+
+
 def extended_bytes(e):
     """An 80-bit value as FSTP m80 stores it."""
     return e.m.to_bytes(8, "little") + e.se.to_bytes(2, "little")
@@ -233,4 +277,5 @@ def cases(g):
     memory(g, verify_compare, cw)
     compares(g, verify_compare, cw)
     copies(g, cw)
+    stores(g, cw)
     overflow(g, verify_compare, cw)

@@ -97,6 +97,8 @@ def load_float(g, bits, width):
 def store_float(g, a, width, rc):
     """FST m32/m64 of a: the bits stored and the flags."""
     fraction, _, normal, emax = FORMATS[width]
+    if g.is_unsupported(a):  # invalid: the format's indefinite
+        return float_bits(g, g.INDEFINITE, width), IE
     if g.is_nan(a):
         quiet = g.Ext(a.se, a.m | 1 << 62)
         return float_bits(g, quiet, width), IE if g.is_snan(a) else 0
@@ -126,7 +128,7 @@ def integer_rounded(g, x, rc):
 def store_integer(g, a, rc, lowest, highest):
     """FIST (FISTTP with rc "rz") of a into [lowest, highest]: the integer,
     or None for the indefinite, and the flags."""
-    if g.is_nan(a) or g.is_inf(a):
+    if g.is_nan(a) or g.is_inf(a) or g.is_unsupported(a):
         return None, IE
     if g.is_zero(a):
         return 0, 0
