@@ -200,6 +200,9 @@ def float_store(case, width):
     negative, kind, v = decode(a)
     mode = MODE[case["cw"] >> 10 & 3]
     p, _, normal = FLOATS[width]
+    if kind == "unsupported":  # invalid: the format's indefinite
+        indefinite = 0xC000000000000000
+        return float_bytes(True, "nan", None, width, indefinite), (0xFFFF, indefinite), IE
     if kind == "nan":
         data = float_bytes(negative, kind, None, width, a.m | 1 << 62)
         return data, (a.se | 0x7FFF, a.m & ~((1 << (64 - p)) - 1) | 1 << 62), 0 if a.m >> 62 & 1 else IE
@@ -230,7 +233,7 @@ def integer_store(case, bits, truncating=False, bcd=False):
     mode = "rz" if truncating else MODE[case["cw"] >> 10 & 3]
     limit = 10 ** 18 if bcd else 2 ** (bits - 1)
     n, flags = None, IE
-    if kind not in ("nan", "inf"):
+    if kind not in ("nan", "inf", "unsupported"):
         r = to_multiple(v, Fraction(1), mode, negative)
         n = -r if negative else r
         flags = (PE | (C1 if r > v else 0)) if r != v else 0
