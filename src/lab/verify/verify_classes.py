@@ -1,9 +1,10 @@
-"""verify's operand-classes group: each arithmetic, comparison, copy and
-store form given each class of operand in each place it reads one, the other
-operand 1.5 (an integer: 3): zeros, denormals, a pseudo-denormal, the
-encodings the x87 refuses (unnormal, pseudo-infinity, pseudo-NaN),
-infinities, quiet and signalling NaNs, and an empty register (emptied by
-FFREE once the operands are loaded); and each load onto a full stack.
+"""verify's operand-classes group: each arithmetic, comparison, copy,
+conditional move and store form given each class of operand in each place
+it reads one, the other operand 1.5 (an integer: 3): zeros, denormals, a
+pseudo-denormal, the encodings the x87 refuses (unnormal, pseudo-infinity,
+pseudo-NaN), infinities, quiet and signalling NaNs, and an empty register
+(emptied by FFREE once the operands are loaded); and each load onto a full
+stack.
 
 Expectations from the same models as the forms' other cases. Both
 makers' manuals: an unsupported encoding is invalid in every computation
@@ -227,6 +228,20 @@ def stores(g, cw):
                                stack=[other] if pops else [None, other], stored=empty_data, free_before=ST0))
 
 
+def conditional_moves(g, cw):
+    """FCMOVcc of ST(1) given each class, the condition met and not: the
+    80 bits moved unchanged or left, no exception."""
+    import verify_transfer as t
+    other = g.pattern("1.5")
+    for op, taken in t.CONDITIONS.items():
+        for flags in (0x00, 0x45):  # ZF PF CF clear, set: each condition met once
+            for label, se, m in REGISTER:
+                b = g.Ext(se, m)
+                result = b if taken(flags) else other
+                g.case(GROUP, "%s on flags %02x: st(1) = %s" % (op.lower(), flags, label), op, cw, other, b, result, b,
+                       stack=[result, b], flags_before=flags)
+
+
 def extended_bytes(e):
     """An 80-bit value as FSTP m80 stores it."""
     return e.m.to_bytes(8, "little") + e.se.to_bytes(2, "little")
@@ -278,4 +293,5 @@ def cases(g):
     compares(g, verify_compare, cw)
     copies(g, cw)
     stores(g, cw)
+    conditional_moves(g, cw)
     overflow(g, verify_compare, cw)
