@@ -333,6 +333,19 @@ def negated(e):
     return Ext(e.se ^ 0x8000, e.m)
 
 
+def propagated(nans):
+    """The NaN an operation on one or two NaN operands returns, quieted,
+    and IE where one signals."""
+    flags = IE if any(is_snan(e) for e in nans) else 0
+    pick = nans[0]
+    if len(nans) == 2:
+        if is_snan(nans[0]) != is_snan(nans[1]):  # the quiet one
+            pick = nans[1] if is_snan(nans[0]) else nans[0]
+        else:  # the larger significand; of equal ones the positive (an Intel's)
+            pick = max(nans, key=lambda e: (e.m, not e.se & 0x8000))
+    return Ext(pick.se, pick.m | 1 << 62), flags
+
+
 def model_arith(op, a, b, pc, rc):
     """Result and flags of an arithmetic routine, ST(0) = a, ST(1) = b."""
     kind, reversed_ = OPERATIONS[op]
@@ -341,14 +354,7 @@ def model_arith(op, a, b, pc, rc):
         return INDEFINITE, IE
     nans = [e for e in reads if is_nan(e)]
     if nans:
-        flags = IE if any(is_snan(e) for e in nans) else 0
-        pick = nans[0]
-        if len(nans) == 2:
-            if is_snan(nans[0]) != is_snan(nans[1]):  # the quiet one
-                pick = nans[1] if is_snan(nans[0]) else nans[0]
-            else:  # the larger significand; of equal ones the positive (an Intel's)
-                pick = max(nans, key=lambda e: (e.m, not e.se & 0x8000))
-        return Ext(pick.se, pick.m | 1 << 62), flags
+        return propagated(nans)
     flags = DE if any(is_denormal(e) for e in reads) else 0
     p, q = (b, a) if reversed_ else (a, b)
     negative = lambda e: bool(e.se & 0x8000)
@@ -710,6 +716,20 @@ def fscale(group, name, a, b, pc, rc):
     case(group, name, "Fscale", control_word(pc, rc), a, b, result, status=flags | (DE if is_denormal(a) else 0))
 
 
+def model_remainder(op, a, b):
+    """FPREM's (truncating) or FPREM1's (nearest) complete remainder of
+    finite a by b, and the quotient's low bits in C0, C3, C1."""
+    with gmpy2.local_context(EXACT):
+        x, y = a.value(), b.value()
+        q = x / y
+        q = gmpy2.trunc(q) if op == "Fprem" else gmpy2.rint(q)
+        r = x - q * y
+        if r == 0:
+            r = number(0) * (-1 if a.se & 0x8000 else 1)
+    bits = int(abs(q)) & 7
+    return ext(r), (C0 if bits & 4 else 0) | (C3 if bits & 2 else 0) | (C1 if bits & 1 else 0)
+
+
 def integer_cases():
     values = ["2.5", "-2.5", "3.5", "0.5", "-0.5", "-0.4", "1.75", "12345.5"]
     for rc in MODES:
@@ -728,16 +748,9 @@ def integer_cases():
          expected=pattern(1), expected2=pattern(-16400), status=DE)
     for op in ("Fprem", "Fprem1"):
         for a, b in (("10.5", "3"), ("7", "2"), ("100", "7"), ("1e10", "3"), ("5", "10"), ("-10.5", "3")):
-            x, y = number(a), number(b)
-            q = x / y
-            q = gmpy2.trunc(q) if op == "Fprem" else gmpy2.rint(q)
-            r = x - q * y
-            bits = int(abs(q)) & 7
-            status = (C0 if bits & 4 else 0) | (C3 if bits & 2 else 0) | (C1 if bits & 1 else 0)
-            if r == 0:
-                r = number(0) * (-1 if x < 0 else 1)
+            r, status = model_remainder(op, pattern(a), pattern(b))
             case("integer-and-scale", "%s %s rem %s" % (op.lower(), a, b), op, control_word(64, "rn"), pattern(a),
-                 pattern(b), ext(r), status=status)
+                 pattern(b), r, status=status)
         # The partial remainder's value is the processor's choice.
         case("integer-and-scale", "%s 2^100 rem 3: partial (C2 set)" % op.lower(), op, control_word(64, "rn"),
              p2(100), pattern(3), status=C2, check="status", stack=[p2(90), pattern(3)])

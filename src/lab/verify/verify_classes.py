@@ -13,6 +13,8 @@ operand is a stack underflow: IE with SF, C1 0, the real indefinite in
 the destination (comparisons: unordered).
 """
 
+import gmpy2
+
 GROUP = "operand-classes"
 
 # The register classes (the values an Intel's record of them uses).
@@ -165,6 +167,9 @@ def copies(g, cw):
         g.case(GROUP, "fstp st(1): st(0) = %s" % name, "FstpSt1", cw, v, other, v, stack=[v])
         g.case(GROUP, "fxch st(1): st(0) = %s" % name, "Fxch", cw, v, other, other, v, stack=[other, v])
         g.case(GROUP, "fxch st(1): st(1) = %s" % name, "Fxch", cw, other, v, v, other, stack=[v, other])
+        # FLD1 first: ST(2) is B.
+        g.case(GROUP, "fxch st(2): st(2) = %s" % name, "FxchSt2", cw, other, v, v, other,
+               stack=[v, other, g.pattern(1)])
     # Each with its source emptied (FXCH: either register, replaced by the
     # indefinite, then exchanged); beside it, the copy of the value held.
     # A and B 1.5, as the other operand is.
@@ -240,6 +245,220 @@ def conditional_moves(g, cw):
                 result = b if taken(flags) else other
                 g.case(GROUP, "%s on flags %02x: st(1) = %s" % (op.lower(), flags, label), op, cw, other, b, result, b,
                        stack=[result, b], flags_before=flags)
+        # ST(1) empty, the condition met: a stack underflow (both manuals),
+        # the indefinite moved. Not met, the makers do not say whether it
+        # is read (an Intel faults all the same): not judged.
+        flags = 0x00 if taken(0x00) else 0x45
+        emptied(g, ST1, False,
+                lambda: g.case(GROUP, "", op, cw, other, other, other, other, stack=[other, other],
+                               flags_before=flags),
+                lambda: g.case(GROUP, "%s on flags %02x: st(1) empty" % (op.lower(), flags), op, cw, other, other,
+                               g.INDEFINITE, status=g.IE | g.SF, stack=[g.INDEFINITE, None], flags_before=flags,
+                               free_before=ST1))
+
+
+# The computing instructions: those that read ST(0) alone, and those that
+# read ST(1) too; those that push a second result and those that pop.
+ONE_OPERAND = ("Fsin", "Fcos", "Fsincos", "Fptan", "F2xm1", "Frndint", "Fxtract")
+TWO_OPERANDS = ("Fpatan", "Fyl2x", "Fyl2xp1", "Fscale", "Fprem", "Fprem1")
+PUSHING = ("Fsincos", "Fptan", "Fxtract")
+POPPING = ("Fpatan", "Fyl2x", "Fyl2xp1")
+# Their other operand; FYL2XP1's x within its domain, |x| < 1 - sqrt(2)/2.
+OTHER = {"Fyl2xp1": "0.25"}
+
+
+def real(g, e):
+    """e's value, an infinity's too."""
+    return gmpy2.mpfr("-inf" if e.se & 0x8000 else "inf") if g.is_inf(e) else e.value()
+
+
+def table(g, op, a, b):
+    """The results (ST(0) first) and flags the makers' tables give where a
+    zero or an infinity decides them; None where the value is computed."""
+    negative = lambda e: bool(e.se & 0x8000)
+    infinity = lambda sign: g.Ext(0xFFFF if sign else 0x7FFF, 1 << 63)
+    zero = lambda sign: g.Ext(0x8000 if sign else 0, 0)
+    one, invalid = g.pattern(1), ([g.INDEFINITE] * (2 if op in PUSHING else 1), g.IE)
+    if op in ("Fsin", "Fcos", "Fsincos", "Fptan"):
+        if g.is_inf(a):
+            return invalid
+        if g.is_zero(a):
+            return {"Fsin": [a], "Fcos": [one], "Fsincos": [one, a], "Fptan": [one, a]}[op], 0
+    if op in ("F2xm1", "Frndint") and g.is_zero(a) or op == "Frndint" and g.is_inf(a):
+        return [a], 0
+    if op == "Fxtract" and (g.is_zero(a) or g.is_inf(a)):  # a zero's exponent: -inf, with ZE
+        return ([a, infinity(True)], g.ZE) if g.is_zero(a) else ([a, infinity(False)], 0)
+    if op == "Fscale":
+        if g.is_inf(b):  # scaled by -inf: a zero; by +inf: an infinity; 0 x inf, inf x 0 invalid
+            if g.is_zero(a) and not negative(b) or g.is_inf(a) and negative(b):
+                return invalid
+            return [(zero if negative(b) else infinity)(negative(a))], 0
+        if g.is_zero(a) or g.is_inf(a):
+            return [a], 0
+    if op in ("Fprem", "Fprem1"):
+        if g.is_inf(a) or g.is_zero(b):
+            return invalid
+        if g.is_zero(a) or g.is_inf(b):
+            return [a], 0
+    if op == "Fpatan" and (g.is_zero(b) or g.is_inf(a)) and not g.is_inf(b) and not negative(a):
+        return [zero(negative(b))], 0  # the angle of (+x, +-0) or (+inf, +-y); the others approximate pi
+    if op == "Fyl2x":  # ST(1) x log2 ST(0)
+        if negative(a) and not g.is_zero(a):
+            return invalid
+        if g.is_zero(a):
+            return invalid if g.is_zero(b) else ([infinity(not negative(b))], 0 if g.is_inf(b) else g.ZE)
+        below_one = not g.is_inf(a) and a.value() < 1
+        if g.is_inf(a) and g.is_zero(b) or g.is_inf(b) and a.value() == 1:
+            return invalid
+        if g.is_inf(a) or g.is_inf(b):
+            return [infinity(negative(b) != below_one)], 0
+        if g.is_zero(b):
+            return [zero(negative(b) != below_one)], 0
+    if op == "Fyl2xp1":  # ST(1) x log2(1 + ST(0)): the sign of ST(0)'s
+        if g.is_zero(a) and g.is_inf(b):
+            return invalid
+        if g.is_zero(a) or g.is_zero(b):
+            return [zero(negative(a) != negative(b))], 0
+        if g.is_inf(b):
+            return [infinity(negative(a) != negative(b))], 0
+    return None
+
+
+def partial_remainder(g, a, b):
+    """FPREM's and FPREM1's partial remainder where the exponents differ by
+    64 or more: a less b times the quotient's leading bits, as many as the
+    processor chooses (N from 32 to 63, the exponents read as normalised or
+    as a denormal's 1 - bias): the remainder where every choice gives the
+    same, else None with the tag they share."""
+    def exponent(e, normalised):
+        field = e.se & 0x7FFF
+        return (field or 1) - g.BIAS - (63 - e.m.bit_length() + 1 if normalised and field == 0 else 0)
+
+    seen = set()
+    for normalised in (False, True):
+        d = exponent(a, normalised) - exponent(b, normalised)
+        for n in range(32, 64):
+            with gmpy2.local_context(g.EXACT):
+                scale = b.value() * g.two(d - n)
+                r = a.value() - gmpy2.trunc(a.value() / scale) * scale
+            seen.add(g.ext(r if r else g.number(0) * (-1 if a.se & 0x8000 else 1)).hex())
+    values = [g.Ext(int(h[:4], 16), int(h[4:], 16)) for h in seen]
+    tags = {g.tag(e) for e in values}
+    assert len(tags) == 1, "a partial remainder's tag depends on the processor"
+    return (values[0] if len(values) == 1 else None), tags.pop()
+
+
+def model_computing(g, op, a, b):
+    """What a computing instruction gives, ST(0) = a, ST(1) = b: results
+    (ST(0) first), flags (with the condition codes), and for an
+    approximation the results' residuals (judged within an ulp, C1 by the
+    side they lie on, PE only where inexact); for a partial remainder
+    the processor's choice, results [None] and its tag."""
+    reads = [a] if op in ONE_OPERAND else [a, b]
+    count = 2 if op in PUSHING else 1
+    if any(g.is_unsupported(e) for e in reads):  # invalid in every computation (both makers' manuals)
+        return dict(results=[g.INDEFINITE] * count, flags=g.IE)
+    nans = [e for e in reads if g.is_nan(e)]
+    if nans:
+        nan, flags = g.propagated(nans)
+        return dict(results=[nan] * count, flags=flags)
+    denormal = g.DE if any(g.is_denormal(e) for e in reads) else 0
+    given = table(g, op, a, b)
+    if given:  # DE never beside IE or ZE (the makers' order of exceptions)
+        return dict(results=given[0], flags=given[1] | (0 if given[1] & (g.IE | g.ZE) else denormal))
+    x, y = real(g, a), real(g, b)
+    if op == "Frndint":
+        result, flags = g.model_frndint(a, "rn")
+        return dict(results=[result], flags=flags | denormal)
+    if op == "Fscale":
+        scale = g.two(int(gmpy2.trunc(y)))  # outside: truncating flags itself inexact
+        result, flags = g.round_flags(lambda: x * scale, 64, "rn")
+        return dict(results=[result], flags=flags | denormal)
+    if op == "Fxtract":
+        exponent, significand = gmpy2.frexp(x)
+        return dict(results=[g.ext(significand * 2), g.pattern(int(exponent) - 1)], flags=denormal)
+    if op in ("Fprem", "Fprem1"):
+        if gmpy2.get_exp(x) - gmpy2.get_exp(y) >= 64:
+            value, kind = partial_remainder(g, a, b)
+            return dict(results=[value], flags=g.C2 | denormal, tag=kind)
+        result, quotient = g.model_remainder(op, a, b)
+        return dict(results=[result], flags=quotient | denormal)
+    functions = {"Fsin": [gmpy2.sin], "Fcos": [gmpy2.cos], "Fsincos": [gmpy2.cos, gmpy2.sin],
+                 "Fptan": [None, gmpy2.tan], "F2xm1": [lambda v: gmpy2.expm1(v * gmpy2.log(2))],
+                 "Fyl2x": [lambda v: y * gmpy2.log2(v)], "Fyl2xp1": [lambda v: y * gmpy2.log1p(v) / gmpy2.log(2)],
+                 "Fpatan": [lambda v: gmpy2.atan2(y, v)]}[op]
+    results, residuals, flags = [], [], 0
+    for fn in functions:
+        if fn is None:  # FPTAN's 1.0
+            results.append(g.pattern(1))
+            residuals.append(0.0)
+            continue
+        with gmpy2.local_context(g.REFERENCE) as context:  # then rounded once
+            context.clear_flags()
+            exact = fn(x)
+            inexact = context.inexact
+        result, rounding = g.round_flags(lambda: +exact, 64, "rn")
+        # Inexact beyond the reference's 400 bits too: sin x of a tiny x.
+        if inexact and not rounding & g.PE:
+            rounding |= g.PE | (g.UE if abs(exact) < g.two(g.SMALLEST_NORMAL_EXPONENT) else 0)
+        residuals.append(g.nearest64(exact)[1])
+        results.append(result)
+        flags |= rounding
+    return dict(results=results, flags=flags & ~g.C1 | denormal, residuals=residuals)
+
+
+def computing(g, cw):
+    """The transcendental, remainder, rounding, scaling and extracting
+    instructions given each class in each operand they read, the other
+    1.5, and with that operand emptied."""
+    for op in ONE_OPERAND + TWO_OPERANDS:
+        other = g.pattern(OTHER.get(op, "1.5"))
+        places = ("st(0)",) if op in ONE_OPERAND else ("st(0)", "st(1)")
+        for place in places:
+            for name, se, m in REGISTER:
+                a, b = (g.Ext(se, m), g.pattern("1.5")) if place == "st(0)" else (other, g.Ext(se, m))
+                # Beyond their domains F2XM1's and FYL2XP1's results are undefined.
+                if place == "st(0)" and op in ("F2xm1", "Fyl2xp1") and g.is_inf(a):
+                    continue
+                computing_case(g, op, cw, "%s: %s = %s" % (op.lower(), place, name), a, b)
+            a, b = (g.pattern("1.5"), g.pattern("1.5")) if place == "st(0)" else (other, g.pattern("1.5"))
+            free = ST0 if place == "st(0)" else ST1
+            indefinite = [g.INDEFINITE] * (2 if op in PUSHING else 1)
+            stack = indefinite + ([] if op in POPPING else [None if free == ST1 else b])
+            # FPREM's quotient bits are undefined without a quotient; C1 0 (underflow).
+            ignore = g.C0 | g.C3 if op in ("Fprem", "Fprem1") else 0
+            name = "%s: %s empty" % (op.lower(), place)
+            empty = lambda: g.case(GROUP, name, op, cw, a, b, *indefinite, status=g.IE | g.SF, stack=stack,
+                                   ignore=ignore, free_before=free)
+            if op in PUSHING:  # a read of the held value would push its results over it
+                empty()
+                continue
+            emptied(g, free, False, lambda: computing_case(g, op, cw, "", a, b), empty)
+
+
+def computing_case(g, op, cw, name, a, b):
+    model = model_computing(g, op, a, b)
+    results, flags = model["results"], model["flags"]
+    first, second = results[0], results[1] if len(results) > 1 else None
+    if op in POPPING:
+        stack = [first]
+    elif op in PUSHING:
+        stack = [first, second, b]
+    else:
+        stack = [first, b]
+    if "tag" in model and first is None:  # judged by its tag
+        stack[0] = {1: g.Ext(0, 0), 0: g.pattern(1)}[model["tag"]]
+        g.case(GROUP, name, op, cw, a, b, status=flags, check="status", stack=stack)
+        return
+    if "residuals" not in model:
+        # An invalid remainder has no quotient: its bits are not judged.
+        ignore = g.C0 | g.C1 | g.C3 if op in ("Fprem", "Fprem1") and flags & g.IE else 0
+        g.case(GROUP, name, op, cw, a, b, first, second, status=flags, stack=stack, ignore=ignore)
+        return
+    residuals = model["residuals"] + [0.0]
+    g.case(GROUP, name, op, cw, a, b, first, second, status=flags, check="ulp", residual=residuals[0],
+           residual2=residuals[1], stack=stack, c1_from_result=True, ignore=0 if flags & g.PE else g.PE,
+           basis=g.C1_SEEN)
 
 
 def extended_bytes(e):
@@ -289,6 +508,7 @@ def cases(g):
     import verify_compare  # it imports the generator, which imports this
     cw = g.control_word(64, "rn")
     arithmetic(g, verify_compare, cw)
+    computing(g, cw)
     memory(g, verify_compare, cw)
     compares(g, verify_compare, cw)
     copies(g, cw)

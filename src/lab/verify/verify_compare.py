@@ -143,21 +143,21 @@ def random_memory(rng, kind):
 
 # --- arithmetic in the other forms -----------------------------------------
 
-def register_form(op, a, b, pc, rc, name):
+def register_form(op, a, b, pc, rc, name, basis=""):
     cw = g.control_word(pc, rc)
     label = "%s pc%d %s: %s" % (mnemonic(op), pc, rc, name)
     if op in ST1_FORMS:
         result, flags = g.model_arith(ST1_FORMS[op], a, b, pc, rc)
-        g.case(FORMS_GROUP, label, op, cw, a, b, a, result, status=flags, stack=[a, result])
+        g.case(FORMS_GROUP, label, op, cw, a, b, a, result, status=flags, stack=[a, result], basis=basis)
     else:
         result, flags = g.model_arith(POP_FORMS.get(op, "Fadd"), a, b, pc, rc)
-        g.case(FORMS_GROUP, label, op, cw, a, b, result, status=flags, stack=[result])
+        g.case(FORMS_GROUP, label, op, cw, a, b, result, status=flags, stack=[result], basis=basis)
 
 
-def memory_form(op, st0, bits, pc, rc, name):
+def memory_form(op, st0, bits, pc, rc, name, basis=""):
     result, flags = model_memory(op, st0, bits, pc, rc)
     g.case(FORMS_GROUP, "%s pc%d %s: %s" % (mnemonic(op), pc, rc, name), op, g.control_word(pc, rc),
-           g.Ext(0, bits), st0, result, status=flags, stack=[result])
+           g.Ext(0, bits), st0, result, status=flags, stack=[result], basis=basis)
 
 
 QNAN = g.Ext(0x7FFF, 0xC000000000001234)
@@ -283,6 +283,34 @@ def memory_forms(rng):
         for rc in MODES:
             memory_form(op, g.pattern("0.5"), memory_bits("i32", 2 ** 25 + 2), 24, rc, "2^25 + 2 with 0.5")
             memory_form(op, g.pattern(3), memory_bits("i32", 2 ** 24 + 1), 24, rc, "2^24 + 1 with 3")
+
+
+def range_limits():
+    """Each form's overflow and underflow, masked: under precision 24 the
+    largest extended value rounds up beyond the range and a denormal with
+    more than 24 significant bits is rounded (tiny and inexact), whatever
+    the other operand (0, or 1 where it multiplies or divides)."""
+    largest, tiny = g.Ext(0x7FFE, (1 << 64) - 1), g.Ext(0, 0x00000000FFFFFFFF)
+    pc = 24
+    for op in list(ST1_FORMS) + list(POP_FORMS) + list(MEMORY_FORMS):
+        base = ST1_FORMS.get(op) or POP_FORMS.get(op) or MEMORY_FORMS[op][0]
+        neutral = "0" if base in ("Fadd", "Fsub", "Fsubr") else "1"
+        for name, wanted, extreme in (("overflow", g.OE, largest), ("underflow", g.UE, tiny)):
+            if op in MEMORY_FORMS:
+                kind = MEMORY_FORMS[op][1]
+                bits = memory_bits(kind, int(neutral) if kind in INTEGER_WIDTHS else float(neutral))
+                # A reversed division divides the operand by ST(0): the
+                # largest value's reciprocal is the tiny one.
+                st0 = largest if base == "Fdivr" else extreme
+                if model_memory(op, st0, bits, pc, "rn")[1] & wanted:
+                    memory_form(op, st0, bits, pc, "rn", "%s of %s" % (name, g.Ext.hex(st0)),
+                                basis=g.TINY_SEEN if wanted == g.UE else "")
+                continue
+            for a, b in ((extreme, g.pattern(neutral)), (g.pattern(neutral), extreme), (g.pattern(1), largest)):
+                if g.model_arith(base, a, b, pc, "rn")[1] & wanted:
+                    register_form(op, a, b, pc, "rn", "%s of %s and %s" % (name, g.Ext.hex(a), g.Ext.hex(b)),
+                                  basis=g.TINY_SEEN if wanted == g.UE else "")
+                    break
 
 
 # --- comparisons -------------------------------------------------------------
@@ -434,6 +462,7 @@ def cases(rng):
     g.UNDEFINED.update(UNDEFINED)
     register_forms(rng)
     memory_forms(rng)
+    range_limits()
     register_compares()
     memory_compares()
     examine_cases()

@@ -22,7 +22,7 @@ PRESETS = ((C0 | C1 | C2 | C3, "C0-C3 set before"), (C0 | C1 | C2 | C3 | FLAGS, 
 # Groups whose routines run their instruction from the prepared state (the
 # control, state and exception groups load their own).
 GROUPS = ("arithmetic", "precision-scope", "transcendental", "range", "integer-and-scale", "special", "transfer",
-          "operand-forms", "compare")
+          "operand-forms", "compare", "operand-classes")
 
 # Cases of one instruction taken, with a different expected status each:
 # the C1 values it writes, the flags it raises.
