@@ -1,8 +1,7 @@
 #!/usr/bin/python3
 """verify's coverage matrix (src/lab/verify/verify_coverage.py) over the
-cases this build exports: every hole filled, listed with the reason it
-cannot occur, or listed as not yet filled; and the matrix itself, shown a
-case taken away or added.
+cases this build exports: every hole filled or listed with the reason it
+cannot occur; and the matrix itself, shown a case taken away or added.
 
 Usage: verify_coverage_test.py X87LAB [LAUNCHER...]"""
 
@@ -38,7 +37,7 @@ class Coverage(unittest.TestCase):
     def test_no_hole_unaccounted(self):
         result = subprocess.run([sys.executable, TOOL, self.path], capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stdout[-3000:])
-        self.assertRegex(result.stdout, r"; 0 holes open, 0 listed but filled, \d+ not yet filled\n$")
+        self.assertRegex(result.stdout, r"; 0 holes open, 0 listed but filled\n$")
 
     def holes(self, cases):
         return verify_coverage.holes(verify_coverage.matrix(cases))
@@ -48,11 +47,10 @@ class Coverage(unittest.TestCase):
         kept = [c for c in self.cases if not (c["instruction"] == "fdiv" and int(c["expected"]["status"], 16) & 4
                                               and not int(c["status_before"], 16) & 4)]
         self.assertLess(len(kept), len(self.cases))
-        open_, stale, _ = self.holes(kept)
-        self.assertEqual((open_, stale), ([("fdiv", "ZE 1")], []))
+        self.assertEqual(self.holes(kept), ([("fdiv", "ZE 1")], []))
         # The prepared cases alone show a C1 going to 0 from 1.
         kept = [c for c in self.cases if c["status_before"] == "0000"]
-        open_, _, _ = self.holes(kept)
+        open_, _ = self.holes(kept)
         self.assertIn(("fadd", "C1 0"), open_)
         self.assertIn(("fadd", "PE kept"), open_)
         # The operand-classes group alone gives FADD an empty register.
@@ -61,13 +59,13 @@ class Coverage(unittest.TestCase):
 
     def test_a_listed_hole_filled_is_named(self):
         fdiv = next(c for c in self.cases if c["instruction"] == "fdiv" and int(c["expected"]["status"], 16) & 4)
-        # FADD cannot divide by zero; F2XM1 has no denormal case yet.
-        for instruction, cell in (("fadd", "ZE 1"), ("f2xm1", "ZE 1"), ("f2xm1", "DE 1")):
+        # FADD cannot divide by zero; FPREM's exact remainder, no masked underflow.
+        for instruction, cell in (("fadd", "ZE 1"), ("f2xm1", "ZE 1"), ("fprem", "UE 1")):
             case = copy.deepcopy(fdiv)
             case["instruction"] = instruction
             case["expected"]["status"] = "%04x" % verify_coverage.BITS[cell.split()[0]]
             case["expected"]["status_mask"] = "ffff"
-            _, stale, _ = self.holes(self.cases + [case])
+            _, stale = self.holes(self.cases + [case])
             self.assertIn((instruction, cell), stale)
 
 

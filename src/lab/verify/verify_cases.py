@@ -736,7 +736,8 @@ def integer_cases():
         for v in values:
             frndint("integer-and-scale", "frndint %s %s" % (rc, v), pattern(v), 64, rc)
         frndint("integer-and-scale", "frndint %s 2^62 + 0.5" % rc, ext(two(62) + number("0.5")), 64, rc)
-    for a, b in (("1.5", "3"), ("1.5", "-2.7"), ("-3", "10.9"), ("1", "-16400"), ("1.25", "0")):
+    for a, b in (("1.5", "3"), ("1.5", "-2.7"), ("-3", "10.9"), ("1", "-16400"), ("1.25", "0"), ("1.5", "20000"),
+                 ("1.5", "-16445")):
         fscale("integer-and-scale", "fscale %s by %s" % (a, b), pattern(a), pattern(b), 64, "rn")
     for x in ("10.5", "-0.1", "1", "3e-4000"):
         v = ext(mpfr(x, 64))

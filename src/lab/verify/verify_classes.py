@@ -404,6 +404,8 @@ def model_computing(g, op, a, b):
         residuals.append(g.nearest64(exact)[1])
         results.append(result)
         flags |= rounding
+    if flags & g.OE:  # beyond the range by far: the masked response, an infinity rounded up
+        return dict(results=results, flags=flags | denormal)
     return dict(results=results, flags=flags & ~g.C1 | denormal, residuals=residuals)
 
 
@@ -434,6 +436,8 @@ def computing(g, cw):
                 empty()
                 continue
             emptied(g, free, False, lambda: computing_case(g, op, cw, "", a, b), empty)
+    # ST(1) x log2 ST(0) far beyond the range.
+    computing_case(g, "Fyl2x", cw, "fyl2x: 2^16380 x log2 2^16000 overflows", g.p2(16000), g.p2(16380))
 
 
 def computing_case(g, op, cw, name, a, b):
@@ -502,6 +506,14 @@ def overflow(g, c, cw):
         g.case(GROUP, "%s: onto a full stack" % NAMES.get(op, op.lower()), op, cw, a, g.pattern("1.5"), g.INDEFINITE,
                status=g.IE | g.SF | g.C1, stack=[g.INDEFINITE] + below, top=7, free_before=(7 if memory else 6) << 4)
         g.CASES[-1]["overwritten"] = {key: overwritten[key] for key in ("expected", "expected2", "status", "tags")}
+    # The instructions that push a second result, of 1.0 on top of the
+    # six: both destinations (the register wrapped onto and the source)
+    # get the indefinite, the masked response to a stack overflow.
+    below = [one] * 5 + [g.pattern("1.5")]
+    for op in PUSHING:
+        g.case(GROUP, "%s: onto a full stack" % op.lower(), op, cw, g.pattern("1.5"), g.pattern("1.5"), g.INDEFINITE,
+               g.INDEFINITE, status=g.IE | g.SF | g.C1, stack=[g.INDEFINITE, g.INDEFINITE] + below, top=7,
+               free_before=6 << 4)
 
 
 def cases(g):

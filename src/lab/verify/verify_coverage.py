@@ -8,10 +8,9 @@ Exceptions"; AMD APM vol. 5).
 
 Reads verify's exported cases (x87lab verify --export FILE); prints the
 matrix, and each hole neither filled nor listed, and each listed hole a
-case now fills; exit 1 when there is either. With --not-yet, prints the
-NOT_YET table as the cases leave it (to paste below once cases are added).
+case now fills; exit 1 when there is either.
 
-Usage: verify_coverage.py EXPORT [--not-yet]"""
+Usage: verify_coverage.py EXPORT"""
 
 import json
 import re
@@ -113,24 +112,18 @@ def reasons(name, cell):
     return [reason for forms, cells, reason in HOLES if re.fullmatch(forms, name) and cell in cells.split(", ")]
 
 
-def pending(name, cell):
-    return cell in NOT_YET.get(name, "").split(", ")
-
-
 def holes(rows):
     """(form, cell) neither filled nor listed; (form, cell) listed but
-    filled; (form, cell) not yet filled."""
-    open_, stale, later = [], [], []
+    filled."""
+    open_, stale = [], []
     for name, row in sorted(rows.items()):
         for cell in sorted(row["wanted"]):
-            listed = reasons(name, cell) or pending(name, cell)
+            listed = reasons(name, cell)
             if cell not in row["filled"] and not listed:
                 open_.append((name, cell))
             elif cell in row["filled"] and listed:
                 stale.append((name, cell))
-            elif pending(name, cell):
-                later.append((name, cell))
-    return open_, stale, later
+    return open_, stale
 
 
 # (forms, a regular expression; cells, comma-separated; the reason). The
@@ -174,100 +167,21 @@ HOLES = [
     ("frndint", "ZE 1, OE 1, UE 1", "#IS #IA #D #P only"),
     ("fscale", "ZE 1", "#IS #IA #D #U #O #P: no division"),
     ("fxtract", "OE 1, UE 1, PE 1", "the exponent and significand are exact: #IS #IA #Z #D only"),
+    (r"fsin|fcos|fpatan|f2xm1|fyl2xp1", "C1 1",
+     "C1 1 says the approximation was rounded up: judged against the result given, where it lies 1/2 ulp or more "
+     "from the exact value; no case can fix it beforehand, as the instruction neither pushes nor overflows"),
+    ("fcos", "UE 1", "cos x is never tiny: below 2^63 (beyond, C2 and no result) a 64-bit significand cannot lie "
+     "within 2^-16382 of an odd multiple of pi/2, some 16,000 bits past its last"),
+    (r"fprem1?", "UE 1", "the remainder is exact, and a masked underflow is flagged only where a tiny result is "
+     "inexact"),
+    ("f2xm1", "infinity", "outside -1 to +1 the result is undefined in both manuals"),
+    ("fyl2xp1", "OE 1", "|log2(1 + x)| < 1/2 within the domain, |x| < 1 - sqrt(2)/2: the result is smaller than "
+     "ST(1); outside it, undefined"),
 ]
-
-# Holes that can occur and that no case fills yet, by form: the tool
-# prints them, the test lets them be and fails once one is filled (or a
-# new one opens), so that the list only shrinks.
-NOT_YET = {
-    "f2xm1": ("DE 1, IE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, "
-              "zero"),
-    "fadd m32": "OE 1, UE 1",
-    "fadd m64": "OE 1, UE 1",
-    "fadd st(1), st(0)": "OE 1, UE 1",
-    "fcmovb": "IE 1, SF 1, empty",
-    "fcmovbe": "IE 1, SF 1, empty",
-    "fcmove": "IE 1, SF 1, empty",
-    "fcmovnb": "IE 1, SF 1, empty",
-    "fcmovnbe": "IE 1, SF 1, empty",
-    "fcmovne": "IE 1, SF 1, empty",
-    "fcmovnu": "IE 1, SF 1, empty",
-    "fcmovu": "IE 1, SF 1, empty",
-    "fcos": ("DE 1, IE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, "
-             "zero"),
-    "fdiv m32": "OE 1",
-    "fdiv m64": "OE 1",
-    "fdivr m32": "UE 1",
-    "fdivr m64": "UE 1",
-    "fiadd m16": "OE 1, UE 1",
-    "fiadd m32": "OE 1, UE 1",
-    "fidiv m16": "OE 1",
-    "fidiv m32": "OE 1",
-    "fidivr m16": "UE 1",
-    "fidivr m32": "UE 1",
-    "fimul m16": "OE 1, UE 1",
-    "fimul m32": "OE 1, UE 1",
-    "fisub m16": "OE 1, UE 1",
-    "fisub m32": "OE 1, UE 1",
-    "fisubr m16": "OE 1, UE 1",
-    "fisubr m32": "OE 1, UE 1",
-    "fmul m32": "OE 1",
-    "fmul m64": "OE 1",
-    "fmul st(1), st(0)": "OE 1",
-    "fmulp st(1), st(0)": "OE 1",
-    "fpatan": ("DE 1, IE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, "
-               "zero"),
-    "fprem": ("DE 1, IE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, "
-              "zero"),
-    "fprem1": ("DE 1, IE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, "
-               "zero"),
-    "fptan": ("DE 1, IE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, "
-              "zero"),
-    "frndint": "DE 1, IE 1, QNaN, SF 1, SNaN, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, zero",
-    "fscale": ("C1 1, DE 1, IE 1, OE 1, PE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, "
-               "pseudo-denormal, unnormal"),
-    "fsin": "C1 1, DE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, pseudo-NaN, pseudo-denormal, unnormal, zero",
-    "fsincos": ("DE 1, IE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, "
-                "zero"),
-    "fsub m32": "OE 1, UE 1",
-    "fsub m64": "OE 1, UE 1",
-    "fsub st(1), st(0)": "OE 1, UE 1",
-    "fsubp st(1), st(0)": "OE 1, UE 1",
-    "fsubr m32": "OE 1, UE 1",
-    "fsubr m64": "OE 1, UE 1",
-    "fsubr st(1), st(0)": "OE 1, UE 1",
-    "fsubrp st(1), st(0)": "OE 1, UE 1",
-    "fxch st(2)": "QNaN, pseudo-NaN, pseudo-denormal, unnormal",
-    "fxtract": "C1 1, IE 1, QNaN, SF 1, SNaN, ZE 1, empty, infinity, pseudo-NaN, pseudo-denormal, unnormal, zero",
-    "fyl2x": ("DE 1, IE 1, OE 1, QNaN, SF 1, SNaN, UE 1, ZE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, "
-              "unnormal, zero"),
-    "fyl2xp1": ("DE 1, IE 1, OE 1, QNaN, SF 1, SNaN, UE 1, denormal, empty, infinity, pseudo-NaN, pseudo-denormal, "
-                "unnormal, zero"),
-}
-
-
-def not_yet_table(rows):
-    """NOT_YET's text for the holes no case fills and no reason explains."""
-    lines = ["NOT_YET = {"]
-    for name, row in sorted(rows.items()):
-        cells = sorted(cell for cell in row["wanted"] - row["filled"] if not reasons(name, cell))
-        if not cells:
-            continue
-        line = '    "%s": "%s",' % (name, ", ".join(cells))
-        if len(line) > 120:  # wrapped at the last comma that fits
-            text, indent = ", ".join(cells), " " * (len(name) + 9)
-            cut = text.rindex(", ", 0, 120 - len(name) - 10) + 2
-            line = '    "%s": ("%s"\n%s"%s"),' % (name, text[:cut], indent, text[cut:])
-        lines.append(line)
-    return "\n".join(lines + ["}"])
-
 
 def main():
     with open(sys.argv[1]) as stream:
         rows = matrix(json.load(stream)["cases"])
-    if sys.argv[2:] == ["--not-yet"]:
-        print(not_yet_table(rows))
-        return 0
     cells = ["%s %s" % (name, to) for name in BITS for to in ("1", "0", "kept")] + list(CLASSES)
     for name, row in sorted(rows.items()):
         marks = []
@@ -275,16 +189,14 @@ def main():
             if cell in row["filled"]:
                 marks.append(cell)
             elif cell in row["wanted"]:
-                marks.append(cell + (" (cannot)" if reasons(name, cell) else " (not yet)" if pending(name, cell)
-                                     else " (HOLE)"))
+                marks.append(cell + (" (cannot)" if reasons(name, cell) else " (HOLE)"))
         print("%s: %s" % (name, ", ".join(marks)))
-    open_, stale, later = holes(rows)
+    open_, stale = holes(rows)
     for name, cell in open_:
         print("hole: %s: %s" % (name, cell))
     for name, cell in stale:
         print("listed but filled: %s: %s" % (name, cell))
-    print("%d forms; %d holes open, %d listed but filled, %d not yet filled" % (len(rows), len(open_), len(stale),
-                                                                              len(later)))
+    print("%d forms; %d holes open, %d listed but filled" % (len(rows), len(open_), len(stale)))
     return 1 if open_ or stale else 0
 
 
