@@ -437,10 +437,11 @@ def computing(g, cw):
                 continue
             emptied(g, free, False, lambda: computing_case(g, op, cw, "", a, b), empty)
     # ST(1) x log2 ST(0) far beyond the range.
-    computing_case(g, "Fyl2x", cw, "fyl2x: 2^16380 x log2 2^16000 overflows", g.p2(16000), g.p2(16380))
+    computing_case(g, "Fyl2x", cw, "fyl2x 2^16380 x log2 2^16000: overflow", g.p2(16000), g.p2(16380),
+                   group="transcendental")
 
 
-def computing_case(g, op, cw, name, a, b):
+def computing_case(g, op, cw, name, a, b, group=GROUP):
     model = model_computing(g, op, a, b)
     results, flags = model["results"], model["flags"]
     first, second = results[0], results[1] if len(results) > 1 else None
@@ -452,15 +453,15 @@ def computing_case(g, op, cw, name, a, b):
         stack = [first, b]
     if "tag" in model and first is None:  # judged by its tag
         stack[0] = {1: g.Ext(0, 0), 0: g.pattern(1)}[model["tag"]]
-        g.case(GROUP, name, op, cw, a, b, status=flags, check="status", stack=stack)
+        g.case(group, name, op, cw, a, b, status=flags, check="status", stack=stack)
         return
     if "residuals" not in model:
         # An invalid remainder has no quotient: its bits are not judged.
         ignore = g.C0 | g.C1 | g.C3 if op in ("Fprem", "Fprem1") and flags & g.IE else 0
-        g.case(GROUP, name, op, cw, a, b, first, second, status=flags, stack=stack, ignore=ignore)
+        g.case(group, name, op, cw, a, b, first, second, status=flags, stack=stack, ignore=ignore)
         return
     residuals = model["residuals"] + [0.0]
-    g.case(GROUP, name, op, cw, a, b, first, second, status=flags, check="ulp", residual=residuals[0],
+    g.case(group, name, op, cw, a, b, first, second, status=flags, check="ulp", residual=residuals[0],
            residual2=residuals[1], stack=stack, c1_from_result=True, ignore=0 if flags & g.PE else g.PE,
            basis=g.C1_SEEN)
 
