@@ -31,7 +31,7 @@ EMULATORS = {
         "rounding-mode-ignored", "trigonometry-in-double", "nan-payload-lost",
         "unmasked-never-fault", "c1-never-set", "pe-never-set", "ue-never-set", "oe-never-set", "ze-never-set",
         "de-never-set", "ie-never-set", "sf-never-set", "es-never-set", "b-never-set", "tags-valid", "c1-kept",
-        "empty-read-as-held"}),
+        "empty-read-as-held", "stack-fault-default-nan"}),
 }
 
 

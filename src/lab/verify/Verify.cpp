@@ -614,11 +614,17 @@ std::vector<Explanation> ChooseExplanations(
     Count[size_t(Most)] = 0;
     std::vector<std::pair<size_t, Explanation>> Still;
     for (auto& [Failure, Named] : Waiting) {
-      auto Taken = std::find_if(Candidates[Failure].begin(), Candidates[Failure].end(),
-                                [&](const Explanation& Candidate) {
-                                  return std::find(Candidate.begin(), Candidate.end(), Most) !=
-                                         Candidate.end();
-                                });
+      // Of the candidates naming it, the one whose other deviations
+      // explain the most failures besides.
+      auto Taken = Candidates[Failure].end();
+      int Support = -1;
+      for (auto Candidate = Candidates[Failure].begin(); Candidate != Candidates[Failure].end();
+           ++Candidate) {
+        if (std::find(Candidate->begin(), Candidate->end(), Most) == Candidate->end()) continue;
+        int Sum = 0;
+        for (int Deviation : *Candidate) Sum += Count[size_t(Deviation)];
+        if (Sum > Support) Support = Sum, Taken = Candidate;
+      }
       if (Taken == Candidates[Failure].end()) {
         Still.push_back({Failure, std::move(Named)});
         continue;

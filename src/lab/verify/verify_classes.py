@@ -423,7 +423,7 @@ def computing(g, cw):
                 if place == "st(0)" and op in ("F2xm1", "Fyl2xp1") and g.is_inf(a):
                     continue
                 computing_case(g, op, cw, "%s: %s = %s" % (op.lower(), place, name), a, b)
-            a, b = (g.pattern("1.5"), g.pattern("1.5")) if place == "st(0)" else (other, g.pattern("1.5"))
+            a, b = other, g.pattern("1.5")
             free = ST0 if place == "st(0)" else ST1
             indefinite = [g.INDEFINITE] * (2 if op in PUSHING else 1)
             stack = indefinite + ([] if op in POPPING else [None if free == ST1 else b])

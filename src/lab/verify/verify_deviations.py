@@ -161,11 +161,34 @@ def rounding_mode_ignored(g):
 
 def trigonometry_in_double(g, c):
     """FSIN, FCOS, FSINCOS, FPTAN of the argument read as a double, reduced
-    with pi itself, each result rounded to 53 bits, no flag raised."""
-    if c["op"] not in verify_trigonometric.TRIGONOMETRIC or c["status"] & g.C2:
+    with pi itself, each result rounded to 53 bits, no flag raised; a NaN
+    passed on through a double (an unsupported encoding as the
+    indefinite), the payload cut to 52 bits."""
+    a = c["a"]
+    if c["op"] not in verify_trigonometric.TRIGONOMETRIC or c["status"] & g.C2 or c["free_before"]:
         return None
-    values = trigonometric_results(g, c, g.rounded(c["a"].value(), 53).value(), 53)
-    return dict(c, expected=values[0], expected2=values[1], status=c["status"] & ~g.PE)
+    top, tags = c["status"] >> 11 & 7, c["tags"]
+    if g.is_inf(a):  # beyond 2^63 as any other: C2, the operand left, nothing pushed
+        if c["op"] in ("Fsincos", "Fptan"):
+            tags |= 3 << 2 * top
+            top = (top + 1) & 7
+        status = c["status"] & ~(g.PE | g.UE | g.IE | 0x3800) | g.C2 | top << 11
+        return dict(c, expected=a, expected2=c["b"] if c["expected2"] else None, tags=tags, status=status)
+    if g.is_nan(a) or g.is_unsupported(a):
+        nan = g.INDEFINITE if g.is_unsupported(a) else g.Ext(a.se, (a.m | 1 << 62) & ~0x7FF)
+        values = {"Fsin": [nan, None], "Fcos": [nan, None], "Fsincos": [nan, nan], "Fptan": [g.pattern(1), nan]}
+        values = values[c["op"]]
+    else:
+        x = as_double(a.value())
+        if not gmpy2.is_finite(x):
+            return None
+        values = list(trigonometric_results(g, c, x, 53))
+    for index, value in enumerate(values):
+        if value is not None:
+            place = 2 * ((top + index) & 7)
+            tags = tags & ~(3 << place) | g.tag(value) << place
+    return dict(c, expected=values[0], expected2=values[1] or c["expected2"], tags=tags,
+                status=c["status"] & ~(g.PE | g.UE | g.IE))
 
 
 def operand_rounded_to_precision(g):
@@ -241,6 +264,17 @@ def masked_response(g, c):
     return dict(c, expected=result, expected2=g.Ext(2, 0), tags=tags)
 
 
+def stack_fault_default_nan(g, c):
+    """A stack fault (an empty register read, a push onto a full stack)
+    not raised: the default NaN read or pushed where the indefinite is
+    expected, no IE, SF or C1."""
+    if not c["status"] & g.SF:
+        return None
+    nan = lambda e: g.Ext(*DOUBLE_NAN) if e is not None and bits(e) == bits(g.INDEFINITE) else e
+    return dict(c, expected=nan(c["expected"]), expected2=nan(c["expected2"]),
+                status=c["status"] & ~(g.IE | g.SF | g.C1))
+
+
 def read_as_held(g, c):
     """What the operand-classes group keeps beside an empty operand's case."""
     return dict(c, **c["held"]) if "held" in c else None
@@ -302,6 +336,9 @@ def deviations(g):
          "SF), the register still tagged empty", dict(case=read_as_held)),
         ("full-stack-overwritten", "a push onto a full stack overwriting the register it wraps onto: no stack "
          "overflow (IE, SF, C1)", dict(case=overwritten)),
+        ("stack-fault-default-nan", "a stack fault (an empty register read, a push onto a full stack) not "
+         "raised: the default NaN (+, no payload) read or pushed for the indefinite, no IE, SF or C1",
+         dict(case=stack_fault_default_nan)),
     ]
 
 
