@@ -474,3 +474,12 @@ TEST(VerifyExplain, TiesGoToTheDeviationSeenMost) {
   EXPECT_EQ(ChooseExplanations(Candidates),
             (std::vector<Explanation>{{B}, {B}, {B}, {A}, {}, {B, C}}));
 }
+
+// Of the combinations naming the deviation seen most, the one whose other
+// deviations explain the most failures besides.
+TEST(VerifyExplain, ACombinationGoesWithTheDeviationsSeenMostBeside) {
+  const int A = 0, B = 1, C = 2;
+  std::vector<std::vector<Explanation>> Candidates = {{{A, B}, {A, C}}, {{C}}, {{C}}, {{A}}, {{A}}, {{A}}};
+  EXPECT_EQ(ChooseExplanations(Candidates),
+            (std::vector<Explanation>{{A, C}, {C}, {C}, {A}, {A}, {A}}));
+}

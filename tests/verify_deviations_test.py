@@ -258,6 +258,11 @@ REPORTED = {
     "a flag set before the instruction cleared by it": lambda c: c.update(status=c["status"] & ~c["status_before"]),
     "an empty register read as the value it holds": lambda c: c.update(c.get("held", {})),
     "a push onto a full stack overwriting a register": lambda c: c.update(c.get("overwritten", {})),
+    "a stack fault answered with the default NaN": lambda c: c["status"] & g.SF and c.update(
+        status=c["status"] & ~(g.IE | g.SF | g.C1),
+        expected=g.Ext(0x7FFF, 0xC000000000000000) if c["expected"].se == 0xFFFF else c["expected"]),
+    "fsin of a denormal read as a double, zero": of(("Fsin",), lambda c: g.is_denormal(c["a"]) and c.update(
+        expected=g.Ext(c["a"].se & 0x8000, 0))),
     "the 16-bit environment stored in the 32-bit layout": of(("Fnstenv16",), lambda c: c.update(
         expected=g.Ext(0, c["expected"].m & 0xFFFF | 0xFFFF << 16 | (c["expected"].m >> 16 & 0xFFFF) << 32))),
     "the 16-bit save area's registers where the 32-bit layout has them": of(("Fnsave16",), lambda c: c.update(

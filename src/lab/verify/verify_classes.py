@@ -378,6 +378,8 @@ def model_computing(g, op, a, b):
         exponent, significand = gmpy2.frexp(x)
         return dict(results=[g.ext(significand * 2), g.pattern(int(exponent) - 1)], flags=denormal)
     if op in ("Fprem", "Fprem1"):
+        if y == 0:  # a divisor of no value however encoded
+            return dict(results=[g.INDEFINITE], flags=g.IE)
         if gmpy2.get_exp(x) - gmpy2.get_exp(y) >= 64:
             value, kind = partial_remainder(g, a, b)
             return dict(results=[value], flags=g.C2 | denormal, tag=kind)
