@@ -54,15 +54,15 @@ struct ChainInstruction {
   // Throughput null: the instruction carries no value through a chain, its
   // one figure is shown as latency. Latency null: a load, store or constant
   // measured by throughput alone (a load's latency is its round trip's).
-  ChainRoutine Latency, Throughput;
+  ChainRoutine Latency = nullptr, Throughput = nullptr;
   // Instructions measured per throughput link.
   int ThroughputPerLink;
   // The latency chain's closing and how many of its links one chain link
   // holds; null and 0 for a chain that needs none.
-  const ChainClosing* Closing;
-  int ClosingCount;
+  const ChainClosing* Closing = nullptr;
+  int ClosingCount = 0;
   // Measured under precision control 24, 53 and 64, or under 64 alone.
-  bool PrecisionAxis;
+  bool PrecisionAxis = false;
   const char* LatencyMethod;
   const char* ThroughputMethod;
   std::vector<ChainOperand> Operands;
