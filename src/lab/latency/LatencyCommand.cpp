@@ -1,9 +1,6 @@
 // x87lab latency: what each x87 instruction costs, by precision control and
 // operand.
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>

@@ -1,8 +1,5 @@
 #include "lab/verify/VerifyRecord.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "lab/Output.h"
