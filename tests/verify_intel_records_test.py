@@ -176,6 +176,54 @@ class OperandClasses(unittest.TestCase):
         self.assertEqual(wrong, [])
 
 
+class ComputingModel(unittest.TestCase):
+    """The model of the transcendental, remainder, scaling, extracting and
+    rounding instructions against every entry of the operand-classes
+    record for them (each class in each place, the NaN pairs and the
+    mixed pairs: more than the cases verify generates): the results, and
+    the status bits the makers define. An approximation's result must be
+    the nearest, as the Intel's is; its C1, and PE of an exact one, are
+    not judged; a partial remainder is judged by its status."""
+
+    def test_the_model_gives_what_the_intel_did(self):
+        sys.path.insert(0, os.path.join(HERE, "..", "src", "lab", "verify"))
+        import verify_cases as g
+        import verify_classes as classes
+        ops = {op.lower(): op for op in classes.ONE_OPERAND + classes.TWO_OPERANDS}
+        wrong, judged = [], 0
+        for e in entries("operand-classes"):
+            op = ops.get(e["instruction"])
+            if op is None or e["control_word"] != "037f":
+                continue
+            values = {o["place"]: o["hex"] for o in e["operands"]}
+            if None in values.values():  # an empty register: the routine's case, judged above
+                continue
+            ext = lambda h: g.Ext(int(h[:4], 16), int(h[4:], 16))
+            a, b = ext(values["st(0)"]), ext(values.get("st(1)", "3fffc000000000000000"))
+            # Outside their domains the makers leave F2XM1 and FYL2XP1 undefined.
+            inside = g.is_nan(a) or g.is_unsupported(a) or not g.is_inf(a) and abs(a.value()) < {
+                "F2xm1": 1.01, "Fyl2xp1": 0.29}.get(op, 2 ** 63)
+            if not inside:
+                continue
+            model = classes.model_computing(g, op, a, b)
+            after = e["after"]
+            status = int(after["sw"], 16)
+            mask = g.compared_bits(op, model["flags"]) & 0x47FF
+            if "residuals" in model:
+                mask &= ~g.C1 & ~(0 if model["flags"] & g.PE else g.PE)
+            got = [after["st"][0], after["st"][1]][:len(model["results"])]
+            want = [None if r is None else r.hex() for r in model["results"]]
+            if want[0] is None:  # the processor's partial remainder
+                got, want = got[1:], want[1:]
+            judged += 1
+            if got != want or (status ^ model["flags"]) & mask:
+                wrong.append("%s %s: expected %s %04x/%04x, the Intel gave %s %04x" % (
+                    e["instruction"], " ".join("%s=%s" % (o["place"], o["class"]) for o in e["operands"]), want,
+                    model["flags"] & mask, mask, got, status & mask))
+        self.assertGreater(judged, 500)
+        self.assertEqual(wrong, [])
+
+
 class Environment16(unittest.TestCase):
     """The layouts the state group's 16-bit cases expect (control, status
     and tag words at bytes 0, 2, 4; 14 and 94 bytes written, FNSAVE's

@@ -263,6 +263,7 @@ ONE_OPERAND = ("Fsin", "Fcos", "Fsincos", "Fptan", "F2xm1", "Frndint", "Fxtract"
 TWO_OPERANDS = ("Fpatan", "Fyl2x", "Fyl2xp1", "Fscale", "Fprem", "Fprem1")
 PUSHING = ("Fsincos", "Fptan", "Fxtract")
 POPPING = ("Fpatan", "Fyl2x", "Fyl2xp1")
+TRIGONOMETRIC = ("Fsin", "Fcos", "Fsincos", "Fptan")
 # Their other operand; FYL2XP1's x within its domain, |x| < 1 - sqrt(2)/2.
 OTHER = {"Fyl2xp1": "0.25"}
 
@@ -279,7 +280,7 @@ def table(g, op, a, b):
     infinity = lambda sign: g.Ext(0xFFFF if sign else 0x7FFF, 1 << 63)
     zero = lambda sign: g.Ext(0x8000 if sign else 0, 0)
     one, invalid = g.pattern(1), ([g.INDEFINITE] * (2 if op in PUSHING else 1), g.IE)
-    if op in ("Fsin", "Fcos", "Fsincos", "Fptan"):
+    if op in TRIGONOMETRIC:
         if g.is_inf(a):
             return invalid
         if g.is_zero(a):
@@ -395,9 +396,11 @@ def model_computing(g, op, a, b):
             results.append(g.pattern(1))
             residuals.append(0.0)
             continue
+        # Beyond pi/4 reduced as the hardware reduces (a 66-bit pi).
+        argument = g.verify_trigonometric.reduced(x) if op in TRIGONOMETRIC else x
         with gmpy2.local_context(g.REFERENCE) as context:  # then rounded once
             context.clear_flags()
-            exact = fn(x)
+            exact = fn(argument)
             inexact = context.inexact
         result, rounding = g.round_flags(lambda: +exact, 64, "rn")
         # Inexact beyond the reference's 400 bits too: sin x of a tiny x.
