@@ -13,6 +13,7 @@ from unittest import mock
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "lab", "verify"))
 import gmpy2  # noqa: E402
 import verify_cases as g  # noqa: E402
+import verify_table  # noqa: E402
 import verify_transfer as t  # noqa: E402
 import verify_compare as c  # noqa: E402
 import verify_deviations  # noqa: E402
@@ -63,12 +64,12 @@ def argument_as_double(op, a, b, name, info):
 STORE_INTEGER = t.store_integer
 
 
-def fist_to_nearest(g_, a, rc, lowest, highest):
-    return STORE_INTEGER(g_, a, "rn", lowest, highest)
+def fist_to_nearest(a, rc, lowest, highest):
+    return STORE_INTEGER(a, "rn", lowest, highest)
 
 
-def fist_saturating(g_, a, rc, lowest, highest):
-    n, flags = STORE_INTEGER(g_, a, rc, lowest, highest)
+def fist_saturating(a, rc, lowest, highest):
+    n, flags = STORE_INTEGER(a, rc, lowest, highest)
     if n is None and not g.is_nan(a):
         n = highest if not a.se & 0x8000 else lowest
     return n, flags
@@ -106,7 +107,7 @@ MODEL = {
     "bcd indefinite as the integer one": lambda: mock.patch.object(t, "BCD_INDEFINITE", bytes(9) + b"\x80"),
     "fcmovu moving on ZF": lambda: mock.patch.dict(t.CONDITIONS, Fcmovu=lambda f: bool(f & 0x40)),
     "fcmovnbe taken as fcmovnb": lambda: mock.patch.dict(t.CONDITIONS, Fcmovnbe=t.CONDITIONS["Fcmovnb"]),
-    "memory operand rounded to the precision first": lambda: verify_deviations.operand_rounded_to_precision(g),
+    "memory operand rounded to the precision first": lambda: verify_deviations.operand_rounded_to_precision(),
     "a memory operand's denormal raising no DE": lambda: mock.patch.object(c, "read_operand",
                                                                           operand_denormal_unnoticed),
     "fsub st(1), st(0) computing st(0) - st(1)": lambda: forms_of("ST1_FORMS", {"FsubSt1": "Fsub"}),
@@ -271,7 +272,7 @@ REPORTED = {
 
 
 def snapshot():
-    return [dict(c) for c in g.generate()]
+    return [dict(c) for c in verify_table.generate()]
 
 
 def ulps_apart(x, y):

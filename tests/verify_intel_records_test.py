@@ -205,7 +205,7 @@ class ComputingModel(unittest.TestCase):
                 "F2xm1": 1.01, "Fyl2xp1": 0.29}.get(op, 2 ** 63)
             if not inside:
                 continue
-            model = classes.model_computing(g, op, a, b)
+            model = classes.model_computing(op, a, b)
             after = e["after"]
             status = int(after["sw"], 16)
             mask = g.compared_bits(op, model["flags"]) & 0x47FF

@@ -15,6 +15,7 @@ from fractions import Fraction
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "lab", "verify"))
 import verify_cases as g  # noqa: E402
+import verify_table  # noqa: E402
 
 IE, DE, ZE, OE, UE, PE = 1, 2, 4, 8, 16, 32
 ES, B = 0x0080, 0x8000
@@ -104,11 +105,10 @@ def finite_result(value, negative, p, mode, zero_negative):
     return encode(negative, r), flags
 
 
-def arithmetic(case):
-    """(pattern, flags) of an arithmetic routine by IEEE 754's rules."""
-    op, a, b, cw = case["op"], case["a"], case["b"], case["cw"]
-    p, mode = PRECISION[cw >> 8 & 3], MODE[cw >> 10 & 3]
-    operands = [a] if op == "Fsqrt" else [a, b]
+def invalid_or_nan(operands):
+    """(pattern, flags) where an unsupported encoding or a NaN decides the
+    result: the indefinite with IE; the quiet NaN of the larger
+    significand, quieted, IE where one signals. None otherwise."""
     decoded = [decode(x) for x in operands]
     if any(d[1] == "unsupported" for d in decoded):
         return (0xFFFF, 0xC000000000000000), IE
@@ -118,6 +118,18 @@ def arithmetic(case):
         quiet = [x for x in nans if x.m >> 62 & 1]
         pick = max(quiet or nans, key=lambda x: x.m)
         return (pick.se, pick.m | 1 << 62), IE if signalling else 0
+    return None
+
+
+def arithmetic(case):
+    """(pattern, flags) of an arithmetic routine by IEEE 754's rules."""
+    op, a, b, cw = case["op"], case["a"], case["b"], case["cw"]
+    p, mode = PRECISION[cw >> 8 & 3], MODE[cw >> 10 & 3]
+    operands = [a] if op == "Fsqrt" else [a, b]
+    decoded = [decode(x) for x in operands]
+    given = invalid_or_nan(operands)
+    if given:
+        return given
     flags = DE if any(d[1] == "denormal" for d in decoded) else 0
     indefinite = (0xFFFF, 0xC000000000000000)
     (na, ka, va) = decoded[0]
@@ -290,7 +302,12 @@ def load_integer(case, bits=64):
 
 
 def frndint(case):
+    given = invalid_or_nan([case["a"]])
+    if given:
+        return given
     negative, kind, v = decode(case["a"])
+    if kind == "inf":
+        return (case["a"].se, case["a"].m), 0
     mode = MODE[case["cw"] >> 10 & 3]
     r = to_multiple(v, Fraction(1), mode, negative)
     flags = (PE | (C1 if r > v else 0)) if r != v else 0
@@ -298,14 +315,26 @@ def frndint(case):
 
 
 def fscale(case):
+    """ST(0) x 2^trunc(ST(1)); by an infinite scale a zero or an infinity
+    (0 x inf and inf x 0 invalid)."""
+    given = invalid_or_nan([case["a"], case["b"]])
+    if given:
+        return given
     negative, kind, v = decode(case["a"])
-    scale_negative, _, scale = decode(case["b"])
+    scale_negative, scale_kind, scale = decode(case["b"])
+    denormal = DE if "denormal" in (kind, scale_kind) else 0
+    if scale_kind == "inf":
+        if kind == "zero" and not scale_negative or kind == "inf" and scale_negative:
+            return (0xFFFF, 0xC000000000000000), IE
+        return encode(negative, 0 if scale_negative else INF), denormal
+    if kind == "inf":
+        return encode(negative, INF), denormal
     mode = MODE[case["cw"] >> 10 & 3]
     n = math.floor(scale) * (-1 if scale_negative else 1)
     if v == 0:
-        return encode(negative, 0), 0
+        return encode(negative, 0), denormal
     r, flags = round_once(v * Fraction(2) ** n, 64, mode, negative)
-    return encode(negative, r), flags | (DE if kind == "denormal" else 0)
+    return encode(negative, r), flags | denormal
 
 
 def memory_pattern(kind, bits):
@@ -450,7 +479,7 @@ def top_and_tags(case, result):
 class Reference(unittest.TestCase):
     def test_every_arithmetic_load_store_integer_bcd_and_rounding_case(self):
         checked = set()
-        for case in g.generate():
+        for case in verify_table.generate():
             reference = REFERENCES.get(case["op"])
             # A register emptied or a stack filled first: a stack fault, no
             # arithmetic (the Intel record's test judges those).

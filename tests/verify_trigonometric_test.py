@@ -12,7 +12,7 @@ import mpmath
 from mpmath import mp, mpf
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "lab", "verify"))
-import verify_cases as g  # noqa: E402
+import verify_table  # noqa: E402
 
 mp.prec = 700
 # Intel SDM vol. 1, "Approximation of Pi": 0.C90FDAA2 2168C234 C x 2^2.
@@ -40,7 +40,7 @@ def hardware(x, pi):
 class Trigonometric(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.cases = [c for c in g.generate() if c["group"] == "transcendental" and c["op"] in FUNCTIONS]
+        cls.cases = [c for c in verify_table.generate() if c["group"] == "transcendental" and c["op"] in FUNCTIONS]
 
     def results(self, c):
         expected = [c["expected"]] + ([c["expected2"]] if c["expected2"] else [])

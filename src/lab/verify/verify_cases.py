@@ -1,8 +1,9 @@
-#!/usr/bin/python3
-"""The cases of x87lab verify with their expected results, computed with
-MPFR (Debian's python3-gmpy2), never on the x87 under test.
+"""The model x87lab verify's expectations come from, computed with MPFR
+(Debian's python3-gmpy2), never on the x87 under test, with the cases of
+the core groups (arithmetic to special); the areas' modules add theirs,
+and verify_table.py writes them all as the C++ table the build compiles.
 
-Writes a C++ table: one VerifyCase initializer a line. The model of the x87:
+The model of the x87:
 15-bit exponent (normal numbers from 2^-16382), denormals down to a quantum
 of 2^(-16382 - (p - 1)) at precision p (the reduced precisions round a
 denormal result to their width too: established on the development machine,
@@ -18,22 +19,15 @@ shows them: PE for an inexact result, C1 when its magnitude was rounded up,
 UE when it is tiny after rounding (at the precision, with the exponent
 unbounded) and inexact, OE with PE past the largest finite value, DE for a
 denormal operand, IE and ZE as the manuals tabulate.
-
-Usage: verify_cases.py OUTPUT
 """
 
-import json
 import math
 import random
-import sys
+import struct
 
 import gmpy2
 from gmpy2 import mpfr, mpz
 
-import verify_transfer
-import verify_control
-import verify_prepared
-import verify_classes
 import verify_trigonometric
 
 MODES = {"rn": gmpy2.RoundToNearest, "rd": gmpy2.RoundDown, "ru": gmpy2.RoundUp, "rz": gmpy2.RoundToZero}
@@ -44,9 +38,6 @@ EXACT = gmpy2.context(precision=400, emin=-40000, emax=40000)
 REFERENCE = gmpy2.context(precision=400, emin=-40000, emax=40000)
 # Exact unless a computation asks for rounding (the module's callers too).
 gmpy2.set_context(EXACT)
-# Run as a program, this module is __main__: the modules that hold an area's
-# cases import it by name and must find this one, with its table.
-sys.modules.setdefault("verify_cases", sys.modules[__name__])
 
 IE, DE, ZE, OE, UE, PE, SF, ES = 0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020, 0x0040, 0x0080
 # EFLAGS: CF, PF, AF, ZF, SF, OF.
@@ -84,7 +75,6 @@ for _op in CONSTANTS:
     UNDEFINED[_op] = LOAD
 UNDEFINED["FldpiFull"] = LOAD
 UNDEFINED["FaddEmpty"] = (C0 | C2 | C3, "arithmetic: only C1 (rounding up, or 0 on underflow) is defined")
-UNDEFINED.update(verify_transfer.UNDEFINED)
 # Where C2 reports an incomplete operation, these become undefined too.
 UNDEFINED_WHEN_C2 = {"Fsin": C1, "Fcos": C1, "Fsincos": C1, "Fptan": C1, "Fprem": C0 | C1 | C3,
                      "Fprem1": C0 | C1 | C3}
@@ -275,17 +265,6 @@ def case(group, name, op, cw, a, b=None, expected=None, expected2=None, status=0
                       flags_before=flags_before, flags_mask=0 if eflags is None else ARITHMETIC_EFLAGS,
                       flags=eflags or 0, basis=basis, status_before=status_before,
                       free_before=free_before))
-
-
-def row(c):
-    stored = c["stored"] or b""
-    return ('{"%s", "%s", Verify%s, 0x%04X, %r, %r, %r, %r, %s, 0x%04X, 0x%04X, 0x%04X, %s, %s, %.17g, %.17g, '
-            '%d, {%s}, 0x%02X, 0x%04X, %d, 0x%04X, 0x%04X, %s},'
-            % (c["group"], c["name"], c["op"], c["cw"], c["a"], c["b"], c["expected"], c["expected2"] or Ext(0, 0),
-               "true" if c["expected2"] else "false", c["mask"], c["status"], c["tags"], CHECKS[c["check"]],
-               "true" if c["c1_from_result"] else "false", c["residual"], c["residual2"], len(stored),
-               ", ".join("0x%02X" % byte for byte in stored.ljust(10, b"\0")), c["flags_before"],
-               c["status_before"], c["free_before"], c["flags_mask"], c["flags"], json.dumps(c["basis"])))
 
 
 def random_ext(rng, low=-40, high=40):
@@ -553,6 +532,29 @@ def double_rounding_traps(rng, op, pc):
 
 # --- precision scope ------------------------------------------------------
 
+# The memory formats: fraction bits, exponent bits, the smallest normal
+# exponent and the first exponent beyond the finite range.
+FORMATS = {32: (23, 8, -126, 128), 64: (52, 11, -1022, 1024)}
+
+
+def little(value, size):
+    return (value & ((1 << 8 * size) - 1)).to_bytes(size, "little")
+
+
+def float_bits(e, width):
+    """The m32/m64 bits of a pattern the format holds (NaNs keep their top
+    fraction bits)."""
+    fraction, exponent_bits, _, _ = FORMATS[width]
+    sign = (e.se >> 15) << (width - 1)
+    if e.se & 0x7FFF == 0x7FFF:
+        top = (e.m & ((1 << 63) - 1)) >> (63 - fraction)
+        return sign | ((1 << exponent_bits) - 1) << fraction | top
+    if is_zero(e):
+        return sign
+    packed = struct.pack("<f" if width == 32 else "<d", float(abs(e.value())))
+    return sign | int.from_bytes(packed, "little")
+
+
 def double_bits(x):
     """The m64 pattern of an mpfr that a double holds, in a pattern's low 64 bits."""
     import struct
@@ -582,7 +584,7 @@ def precision_scope_cases(rng):
                 width = 32 if bits == 24 else 64
                 case("precision-scope", "fst m%s %s under pc64 #%d" % (op[-2:], rc, index), op,
                      control_word(64, rc), a, expected=stored, status=flags,
-                     stored=verify_transfer.little(verify_transfer.float_bits(THIS, stored, width), width // 8))
+                     stored=little(float_bits(stored, width), width // 8))
     # Not governed by precision control: exact integers, scalings and
     # significands beyond 24 bits, and transcendental results within 1 ulp
     # of 64 bits.
@@ -682,6 +684,43 @@ def transcendental_cases(rng):
         transcendental("Fyl2x", ext(mpfr(x, 64)), ext(mpfr(y, 64)), "x=%s y=%s" % (x, y), False)
     for x in ("1", "10", "0.1"):
         transcendental("Fpatan", pattern(1), ext(mpfr(x, 64)), "y=%s x=1" % x, False)
+
+
+def neighbour(x, step):
+    """The extended value step ulps above x (below, for a negative step)."""
+    with gmpy2.local_context(gmpy2.context(precision=64)):
+        v = +x
+        for _ in range(abs(step)):
+            v = gmpy2.next_above(v) if step > 0 else gmpy2.next_below(v)
+        return v
+
+
+def trigonometric_cases():
+    """The cases beyond pi/4, whose trigonometric functions take the
+    argument reduced as the hardware reduces it (verify_trigonometric)."""
+    rng = random.Random(66)
+    for op in verify_trigonometric.TRIGONOMETRIC:
+        for x in ("1", "3.14159265358979323851", "100", "1e6", "1e18", "9.2e18"):
+            transcendental(op, ext(mpfr(x, 64)), None, "x=%s (66-bit pi)" % x, False)
+        transcendental(op, Ext(0x403D, (1 << 64) - 1), None, "x just below 2^63 (66-bit pi)", False)
+        # Every binade from 1 to 2^62, full 64-bit significands.
+        for exponent in range(0, 63):
+            x = mpfr(mpz((1 << 63) | rng.getrandbits(63))) * two(exponent - 63)
+            transcendental(op, ext(-x if rng.random() < 0.5 else x), None,
+                             "2^%d <= |x| < 2^%d (66-bit pi)" % (exponent, exponent + 1), False)
+        # Near multiples of pi/2 where the function is near zero (the sine
+        # at even multiples, the cosine at odd, the tangent at both): there
+        # the two reductions part by more than an ulp.
+        multiples = list(range(1, 9)) + [rng.getrandbits(bits) | 1 << (bits - 1) for bits in range(10, 63, 4)]
+        for k in multiples:
+            if {"Fsin": k % 2, "Fcos": 1 - k % 2}.get(op, 0):
+                continue
+            with gmpy2.local_context(verify_trigonometric.WORKING):
+                centre = k * verify_trigonometric.PI66 / 2
+            for step in (-1, 0, 1):
+                sign = -1 if rng.random() < 0.5 else 1
+                transcendental(op, ext(sign * neighbour(centre, step)), None,
+                                 "%+d ulp from %d p/2 (66-bit pi)" % (step, sign * k), False)
 
 
 # --- range, integer and scale, special ----------------------------------
@@ -835,85 +874,3 @@ def special_cases():
             ("+sNaN + -sNaN, equal significands: quieted, IE", "Fadd", snan, nsnan, qnan, IE),
             ("-sNaN + +sNaN, equal significands: quieted, IE", "Fadd", nsnan, snan, qnan, IE)):
         case("special", name, op, cw, a, b, expected, status=status, check="info", basis=NAN_TIE_SEEN)
-
-
-# The areas' modules build on what is above.
-import verify_compare  # noqa: E402
-import verify_deviations  # noqa: E402
-
-
-def generate(tolerant=False):
-    """Every case, as records (the tests read them too). tolerant: a part
-    that fails (under a deviation's model, whose values it may not expect)
-    is left out, the others kept.
-
-    Adding a case: a case(group, name, op, cw, a, b, ...) call in its group's
-    part below (arithmetic_cases ... special_cases here; transfer, compare,
-    control/state/exceptions/unmasked and the trigonometric reductions in
-    their own modules), its name unique in the group, its expectation from
-    the model (MPFR), never from an x87; basis= where the expectation rests
-    on what processors were seen to do. An instruction verify does not run
-    yet also needs its routine (VERIFY VerifyX in VerifyOps.S, or in its
-    module's .S; op is X) and a row of RoutineNames in Verify.cpp, the
-    routine beside the instruction text it runs. A new group
-    also goes into VerifyGroups (VerifyCommand.cpp). Then: re-record this
-    processor's record in tests/fixtures/hardware (verify_judge lists the
-    new case as not yet seen on the other maker), and the README's counts.
-
-    Adding a deviation: an entry in verify_deviations.deviations(), with
-    never/unchanged (status and EFLAGS bits), case (a changed expectation)
-    or model (a part of this generator replaced); a failure it should
-    explain in tests/verify_deviations_test.py; and the README's diagnosis
-    of the emulator it names."""
-    CASES.clear()
-    rng = random.Random(8087)
-    for part in (lambda: arithmetic_cases(rng), lambda: precision_scope_cases(rng),
-                 lambda: transcendental_cases(rng), lambda: verify_trigonometric.trigonometric_cases(THIS),
-                 range_cases, integer_cases, special_cases, stack_fault_cases,
-                 lambda: verify_transfer.transfer_cases(THIS), lambda: verify_compare.cases(random.Random(8088)),
-                 lambda: verify_control.generate(THIS), lambda: verify_classes.cases(THIS),
-                 lambda: verify_prepared.cases(THIS, tolerant)):
-        if not tolerant:
-            part()
-            continue
-        try:
-            part()
-        except Exception:  # noqa: BLE001 (any fault of a replaced model)
-            pass
-    return CASES
-
-
-THIS = sys.modules[__name__]
-
-
-def c_string(text):
-    return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
-
-
-def main():
-    """Writes the cases, the deviations and each case's expectations under
-    them (the paths given in that order)."""
-    cases = [dict(c) for c in generate()]
-    found = verify_deviations.alternatives(THIS, cases)
-    header = "// Generated by verify_cases.py with MPFR %s: do not edit.\n" % gmpy2.mpfr_version()
-    with open(sys.argv[1], "w") as out:
-        out.write(header)
-        out.write("\n".join(row(c) for c in cases) + "\n")
-    with open(sys.argv[2], "w") as out:
-        out.write(header)
-        for name, description, how in verify_deviations.deviations(THIS):
-            out.write("{%s, %s, 0x%04X, 0x%04X, 0x%04X, %s},\n" % (
-                c_string(name), c_string(description), how.get("never", 0), how.get("unchanged", 0),
-                how.get("kept", 0), "true" if how.get("tags_valid") else "false"))
-    with open(sys.argv[3], "w") as out:
-        out.write(header)
-        for place, number, c in found:
-            out.write("{%d, %d, %r, %r, 0x%04X, 0x%04X},\n" % (place, number, c["expected"],
-                                                             c["expected2"] or Ext(0, 0), c["status"], c["tags"]))
-
-
-if __name__ == "__main__":
-    # As the module the areas' modules import, so that a deviation that
-    # replaces a part of the model replaces it for them too.
-    import verify_cases
-    verify_cases.main()

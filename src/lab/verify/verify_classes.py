@@ -15,6 +15,11 @@ the destination (comparisons: unordered).
 
 import gmpy2
 
+import verify_cases as g
+import verify_compare as c
+import verify_transfer as t
+import verify_trigonometric
+
 GROUP = "operand-classes"
 
 # The register classes (the values an Intel's record of them uses).
@@ -36,7 +41,7 @@ ORDINARY = {"m32": 0x3FC00000, "m64": 0x3FF8000000000000, "i16": 3, "i32": 3}
 ST0, ST1 = 1, 2  # free_before's bits
 
 
-def emptied(g, free, memory, held_case, empty_case):
+def emptied(free, memory, held_case, empty_case):
     """An empty operand's case (empty_case() adds it), with beside it what
     an implementation that reads the register's held value (held_case()
     adds that case, taken back) would expect: that value's result, no stack
@@ -50,7 +55,7 @@ def emptied(g, free, memory, held_case, empty_case):
                                tags=held["tags"] | 3 << 2 * physical)
 
 
-def arithmetic(g, c, cw):
+def arithmetic(cw):
     """The register forms: ST(0) op ST(1) into ST(0), FSQRT, FADDP; the
     ST(1) forms and the popping ones."""
     one = g.pattern("1.5")
@@ -65,7 +70,7 @@ def arithmetic(g, c, cw):
             stack = [indefinite] if op == "Faddp" else [indefinite, None if place == "st(1)" else one]
             free = ST0 if place == "st(0)" else ST1
             value, flags = g.model_arith(op, one, one, 64, "rn")
-            emptied(g, free, False, lambda: g.case(GROUP, "", op, cw, one, one, value, status=flags),
+            emptied(free, False, lambda: g.case(GROUP, "", op, cw, one, one, value, status=flags),
                     lambda: g.case(GROUP, "%s: %s empty" % (c.mnemonic(op), place), op, cw, one, one, indefinite,
                                    status=fault, stack=stack, free_before=free))
     for op, base in list(c.ST1_FORMS.items()) + list(c.POP_FORMS.items()):
@@ -86,17 +91,17 @@ def arithmetic(g, c, cw):
             value, flags = g.model_arith(base, one, one, 64, "rn")
             name = "%s: %s empty" % (c.mnemonic(op), place)
             if pops:
-                emptied(g, free, False, lambda: g.case(GROUP, "", op, cw, one, one, value, status=flags, stack=[value]),
+                emptied(free, False, lambda: g.case(GROUP, "", op, cw, one, one, value, status=flags, stack=[value]),
                         lambda: g.case(GROUP, name, op, cw, one, one, indefinite, status=fault, stack=[indefinite],
                                        free_before=free))
             else:
-                emptied(g, free, False,
+                emptied(free, False,
                         lambda: g.case(GROUP, "", op, cw, one, one, one, value, status=flags, stack=[one, value]),
                         lambda: g.case(GROUP, name, op, cw, one, one, first, indefinite, status=fault,
                                        stack=[None if free == ST0 else one, indefinite], free_before=free))
 
 
-def memory(g, c, cw):
+def memory(cw):
     """ST(0) op m: ST(0) given each register class, the memory operand each
     of its format's."""
     one = g.pattern("1.5")
@@ -111,13 +116,13 @@ def memory(g, c, cw):
             g.case(GROUP, "%s: %s = %s" % (c.mnemonic(op), kind.replace("i", "m"), name), op, cw, g.Ext(0, bits),
                    one, result, status=flags, stack=[result])
         value, flags = c.model_memory(op, one, ORDINARY[kind], 64, "rn")
-        emptied(g, ST0, True,
+        emptied(ST0, True,
                 lambda: g.case(GROUP, "", op, cw, g.Ext(0, ORDINARY[kind]), one, value, status=flags, stack=[value]),
                 lambda: g.case(GROUP, "%s: st(0) empty" % c.mnemonic(op), op, cw, g.Ext(0, ORDINARY[kind]), one,
                                g.INDEFINITE, status=g.IE | g.SF, stack=[g.INDEFINITE], free_before=ST0))
 
 
-def compares(g, c, cw):
+def compares(cw):
     """The comparisons: each class in each place; an empty operand is
     unordered, IE with SF."""
     one = g.pattern("1.5")
@@ -131,7 +136,7 @@ def compares(g, c, cw):
             kept = [None if free == ST0 else one, None if free == ST1 else one]
             stack = {"keep": kept, "pop": kept[1:], "pop2": []}[kind]
             eflags = c.EFLAGS["unordered"] if op in c.WITH_EFLAGS else None
-            emptied(g, free, False, lambda: c.compare_case(op, one, one, "", group=GROUP),
+            emptied(free, False, lambda: c.compare_case(op, one, one, "", group=GROUP),
                     lambda: g.case(GROUP, "%s: %s empty" % (c.mnemonic(op), place), op, cw, one, one,
                                    status=g.IE | g.SF | (0 if eflags is not None else unordered), check="status",
                                    stack=stack, eflags=eflags, free_before=free))
@@ -141,19 +146,19 @@ def compares(g, c, cw):
         for name, bits in MEMORY[kind]:
             c.compare_case(op, None, one, "%s = %s" % (kind.replace("i", "m"), name), memory=bits, group=GROUP)
         pops = op.startswith("Fcomp") or op.startswith("Ficomp")
-        emptied(g, ST0, True, lambda: c.compare_case(op, None, one, "", memory=ORDINARY[kind], group=GROUP),
+        emptied(ST0, True, lambda: c.compare_case(op, None, one, "", memory=ORDINARY[kind], group=GROUP),
                 lambda: g.case(GROUP, "%s: st(0) empty" % c.mnemonic(op), op, cw, g.Ext(0, ORDINARY[kind]), one,
                                status=g.IE | g.SF | unordered, check="status", stack=[] if pops else [None],
                                free_before=ST0))
     relation, flags = c.model_compare("Ftst", one, g.Ext(0, 0))
-    emptied(g, ST0, False,
+    emptied(ST0, False,
             lambda: g.case(GROUP, "", "Ftst", cw, one, one, status=flags | c.CONDITION[relation], check="status",
                            stack=[one, one]),
             lambda: g.case(GROUP, "ftst: st(0) empty", "Ftst", cw, one, one, status=g.IE | g.SF | unordered,
                            check="status", stack=[None, one], free_before=ST0))
 
 
-def copies(g, cw):
+def copies(cw):
     """80 bits moved unchanged, whatever the class (an SNaN too), no
     exception; an empty source gives IE with SF and the indefinite."""
     other, indefinite, fault = g.pattern("1.5"), g.INDEFINITE, g.IE | g.SF
@@ -180,20 +185,19 @@ def copies(g, cw):
             ("fxch st(1): st(0) empty", "Fxch", ST0, (b, a, [b, a]), (b, indefinite, [b, indefinite])),
             ("fxch st(1): st(1) empty", "Fxch", ST1, (b, a, [b, a]), (indefinite, a, [indefinite, a]))]
     for name, op, free, (held, held2, held_stack), (first, second, stack) in rows:
-        emptied(g, free, False, lambda: g.case(GROUP, "", op, cw, a, b, held, held2, stack=held_stack),
+        emptied(free, False, lambda: g.case(GROUP, "", op, cw, a, b, held, held2, stack=held_stack),
                 lambda: g.case(GROUP, name, op, cw, a, b, first, second, status=fault, stack=stack,
                                free_before=free))
-    emptied(g, ST0, False,
+    emptied(ST0, False,
             lambda: g.case(GROUP, "", "FstpM80", cw, a, b, b, stack=[b], stored=extended_bytes(a)),
             lambda: g.case(GROUP, "fstp m80: st(0) empty", "FstpM80", cw, a, b, b, status=fault, stack=[b],
                            free_before=ST0, stored=extended_bytes(indefinite)))
 
 
-def stores(g, cw):
+def stores(cw):
     """FST/FSTP m32 and m64, FIST/FISTP/FISTTP and FBSTP of each class:
     the stores' own rules (an unsupported encoding invalid, the format's
     indefinite); of an empty ST(0), the indefinite with IE and SF."""
-    import verify_transfer as t
     other, fault = g.pattern("1.5"), g.IE | g.SF
     floats = [("FstM32", 32, False), ("FstpM32", 32, True), ("FstM64", 64, False), ("FstpM64", 64, True)]
     integers = [("FistM16", 16, False), ("FistpM16", 16, True), ("FisttpM16", 16, True), ("FistM32", 32, False),
@@ -204,14 +208,14 @@ def stores(g, cw):
     def stored(op, bits, a):
         """The bytes, the flags, and what the routine reads back as ST(0)."""
         if bits in (32, 64) and op.startswith("Fst"):
-            pattern, flags = t.store_float(g, a, bits, "rn")
-            return t.little(pattern, bits // 8), flags, t.load_float(g, pattern, bits)[0]
+            pattern, flags = t.store_float(a, bits, "rn")
+            return g.little(pattern, bits // 8), flags, t.load_float(pattern, bits)[0]
         if op == "Fbstp":
-            n, flags = t.store_integer(g, a, "rn", -largest, largest)
+            n, flags = t.store_integer(a, "rn", -largest, largest)
             return (t.BCD_INDEFINITE if n is None else t.bcd_bytes(n, bool(a.se & 0x8000))), flags, None
         high = 2 ** (bits - 1)
-        n, flags = t.store_integer(g, a, "rz" if op.startswith("Fisttp") else "rn", -high, high - 1)
-        return t.little(high if n is None else n, bits // 8), flags, None
+        n, flags = t.store_integer(a, "rz" if op.startswith("Fisttp") else "rn", -high, high - 1)
+        return g.little(high if n is None else n, bits // 8), flags, None
 
     for op, bits, pops in floats + integers:
         name = t.mnemonic(op) if op != "Fbstp" else "fbstp m80bcd"
@@ -225,7 +229,7 @@ def stores(g, cw):
         empty_data, _, empty_reloaded = stored(op, bits, g.INDEFINITE)
         # What the routine reads back of the emptied ST(0): the indefinite
         # (its own store's), or what FST m32/m64 stored, loaded back.
-        emptied(g, ST0, False,
+        emptied(ST0, False,
                 lambda: g.case(GROUP, "", op, cw, other, other, other if pops else (reloaded or other),
                                status=flags, stack=[other] if pops else [other, other], stored=data),
                 lambda: g.case(GROUP, "%s: st(0) empty" % name, op, cw, other, other,
@@ -233,10 +237,9 @@ def stores(g, cw):
                                stack=[other] if pops else [None, other], stored=empty_data, free_before=ST0))
 
 
-def conditional_moves(g, cw):
+def conditional_moves(cw):
     """FCMOVcc of ST(1) given each class, the condition met and not: the
     80 bits moved unchanged or left, no exception."""
-    import verify_transfer as t
     other = g.pattern("1.5")
     for op, taken in t.CONDITIONS.items():
         for flags in (0x00, 0x45):  # ZF PF CF clear, set: each condition met once
@@ -249,7 +252,7 @@ def conditional_moves(g, cw):
         # the indefinite moved. Not met, the makers do not say whether it
         # is read (an Intel faults all the same): not judged.
         flags = 0x00 if taken(0x00) else 0x45
-        emptied(g, ST1, False,
+        emptied(ST1, False,
                 lambda: g.case(GROUP, "", op, cw, other, other, other, other, stack=[other, other],
                                flags_before=flags),
                 lambda: g.case(GROUP, "%s on flags %02x: st(1) empty" % (op.lower(), flags), op, cw, other, other,
@@ -263,24 +266,23 @@ ONE_OPERAND = ("Fsin", "Fcos", "Fsincos", "Fptan", "F2xm1", "Frndint", "Fxtract"
 TWO_OPERANDS = ("Fpatan", "Fyl2x", "Fyl2xp1", "Fscale", "Fprem", "Fprem1")
 PUSHING = ("Fsincos", "Fptan", "Fxtract")
 POPPING = ("Fpatan", "Fyl2x", "Fyl2xp1")
-TRIGONOMETRIC = ("Fsin", "Fcos", "Fsincos", "Fptan")
 # Their other operand; FYL2XP1's x within its domain, |x| < 1 - sqrt(2)/2.
 OTHER = {"Fyl2xp1": "0.25"}
 
 
-def real(g, e):
+def real(e):
     """e's value, an infinity's too."""
     return gmpy2.mpfr("-inf" if e.se & 0x8000 else "inf") if g.is_inf(e) else e.value()
 
 
-def table(g, op, a, b):
+def table(op, a, b):
     """The results (ST(0) first) and flags the makers' tables give where a
     zero or an infinity decides them; None where the value is computed."""
     negative = lambda e: bool(e.se & 0x8000)
     infinity = lambda sign: g.Ext(0xFFFF if sign else 0x7FFF, 1 << 63)
     zero = lambda sign: g.Ext(0x8000 if sign else 0, 0)
     one, invalid = g.pattern(1), ([g.INDEFINITE] * (2 if op in PUSHING else 1), g.IE)
-    if op in TRIGONOMETRIC:
+    if op in verify_trigonometric.TRIGONOMETRIC:
         if g.is_inf(a):
             return invalid
         if g.is_zero(a):
@@ -325,7 +327,7 @@ def table(g, op, a, b):
     return None
 
 
-def partial_remainder(g, a, b):
+def partial_remainder(a, b):
     """FPREM's and FPREM1's partial remainder where the exponents differ by
     64 or more: a less b times the quotient's leading bits, as many as the
     processor chooses (N from 32 to 63, the exponents read as normalised or
@@ -349,7 +351,7 @@ def partial_remainder(g, a, b):
     return (values[0] if len(values) == 1 else None), tags.pop()
 
 
-def model_computing(g, op, a, b):
+def model_computing(op, a, b):
     """What a computing instruction gives, ST(0) = a, ST(1) = b: results
     (ST(0) first), flags (with the condition codes), and for an
     approximation the results' residuals (judged within an ulp, C1 by the
@@ -364,10 +366,10 @@ def model_computing(g, op, a, b):
         nan, flags = g.propagated(nans)
         return dict(results=[nan] * count, flags=flags)
     denormal = g.DE if any(g.is_denormal(e) for e in reads) else 0
-    given = table(g, op, a, b)
+    given = table(op, a, b)
     if given:  # DE never beside IE or ZE (the makers' order of exceptions)
         return dict(results=given[0], flags=given[1] | (0 if given[1] & (g.IE | g.ZE) else denormal))
-    x, y = real(g, a), real(g, b)
+    x, y = real(a), real(b)
     if op == "Frndint":
         result, flags = g.model_frndint(a, "rn")
         return dict(results=[result], flags=flags | denormal)
@@ -382,7 +384,7 @@ def model_computing(g, op, a, b):
         if y == 0:  # a divisor of no value however encoded
             return dict(results=[g.INDEFINITE], flags=g.IE)
         if gmpy2.get_exp(x) - gmpy2.get_exp(y) >= 64:
-            value, kind = partial_remainder(g, a, b)
+            value, kind = partial_remainder(a, b)
             return dict(results=[value], flags=g.C2 | denormal, tag=kind)
         result, quotient = g.model_remainder(op, a, b)
         return dict(results=[result], flags=quotient | denormal)
@@ -397,7 +399,7 @@ def model_computing(g, op, a, b):
             residuals.append(0.0)
             continue
         # Beyond pi/4 reduced as the hardware reduces (a 66-bit pi).
-        argument = g.verify_trigonometric.reduced(x) if op in TRIGONOMETRIC else x
+        argument = verify_trigonometric.reduced(x) if op in verify_trigonometric.TRIGONOMETRIC else x
         with gmpy2.local_context(g.REFERENCE) as context:  # then rounded once
             context.clear_flags()
             exact = fn(argument)
@@ -414,7 +416,7 @@ def model_computing(g, op, a, b):
     return dict(results=results, flags=flags & ~g.C1 | denormal, residuals=residuals)
 
 
-def computing(g, cw):
+def computing(cw):
     """The transcendental, remainder, rounding, scaling and extracting
     instructions given each class in each operand they read, the other
     1.5, and with that operand emptied."""
@@ -427,7 +429,7 @@ def computing(g, cw):
                 # Beyond their domains F2XM1's and FYL2XP1's results are undefined.
                 if place == "st(0)" and op in ("F2xm1", "Fyl2xp1") and g.is_inf(a):
                     continue
-                computing_case(g, op, cw, "%s: %s = %s" % (op.lower(), place, name), a, b)
+                computing_case(op, cw, "%s: %s = %s" % (op.lower(), place, name), a, b)
             a, b = other, g.pattern("1.5")
             free = ST0 if place == "st(0)" else ST1
             indefinite = [g.INDEFINITE] * (2 if op in PUSHING else 1)
@@ -440,14 +442,14 @@ def computing(g, cw):
             if op in PUSHING:  # a read of the held value would push its results over it
                 empty()
                 continue
-            emptied(g, free, False, lambda: computing_case(g, op, cw, "", a, b), empty)
+            emptied(free, False, lambda: computing_case(op, cw, "", a, b), empty)
     # ST(1) x log2 ST(0) far beyond the range.
-    computing_case(g, "Fyl2x", cw, "fyl2x 2^16380 x log2 2^16000: overflow", g.p2(16000), g.p2(16380),
+    computing_case("Fyl2x", cw, "fyl2x 2^16380 x log2 2^16000: overflow", g.p2(16000), g.p2(16380),
                    group="transcendental")
 
 
-def computing_case(g, op, cw, name, a, b, group=GROUP):
-    model = model_computing(g, op, a, b)
+def computing_case(op, cw, name, a, b, group=GROUP):
+    model = model_computing(op, a, b)
     results, flags = model["results"], model["flags"]
     first, second = results[0], results[1] if len(results) > 1 else None
     if op in POPPING:
@@ -486,7 +488,7 @@ NAMES = {"FldSt1": "fld st(1)", "FldM32": "fld m32", "FldM64": "fld m64", "FldM8
          "FildM32": "fild m32", "FildM64": "fild m64", "Fbld": "fbld m80bcd"}
 
 
-def loaded(g, c, op, a, one):
+def loaded(op, a, one):
     """What the load gives, on a stack with room."""
     if op in g.CONSTANTS:
         return g.rounded(g.CONSTANTS[op]())
@@ -497,7 +499,7 @@ def loaded(g, c, op, a, one):
     return a if op == "FldM80" else one
 
 
-def overflow(g, c, cw):
+def overflow(cw):
     """A push onto a full stack: IE with SF, C1 1, the real indefinite in
     the register the push wraps onto. Beside it, what an implementation
     that lets the push overwrite that register expects."""
@@ -506,7 +508,7 @@ def overflow(g, c, cw):
         a = g.pattern("1.5") if bits is None else g.Ext(0, bits)
         memory = bits is not None or op == "FldM80"
         below = [one] * (7 if memory else 6) + ([] if memory else [a])
-        value = loaded(g, c, op, a, one)
+        value = loaded(op, a, one)
         g.case(GROUP, "", op, cw, a, g.pattern("1.5"), value, stack=[value] + below, top=7)
         overwritten = g.CASES.pop()
         g.case(GROUP, "%s: onto a full stack" % NAMES.get(op, op.lower()), op, cw, a, g.pattern("1.5"), g.INDEFINITE,
@@ -522,14 +524,13 @@ def overflow(g, c, cw):
                free_before=6 << 4)
 
 
-def cases(g):
-    import verify_compare  # it imports the generator, which imports this
+def cases():
     cw = g.control_word(64, "rn")
-    arithmetic(g, verify_compare, cw)
-    computing(g, cw)
-    memory(g, verify_compare, cw)
-    compares(g, verify_compare, cw)
-    copies(g, cw)
-    stores(g, cw)
-    conditional_moves(g, cw)
-    overflow(g, verify_compare, cw)
+    arithmetic(cw)
+    computing(cw)
+    memory(cw)
+    compares(cw)
+    copies(cw)
+    stores(cw)
+    conditional_moves(cw)
+    overflow(cw)

@@ -9,6 +9,7 @@ import random
 
 import gmpy2
 
+import verify_cases as g
 import verify_transfer
 
 UNDEFINED = {
@@ -54,16 +55,16 @@ FAULT_NONE, FAULT_INVALID, FAULT_ZERO_DIVIDE, FAULT_OVERFLOW = 0, 1, 2, 3
 UNMASKED = 0x0372
 
 
-def bits(g, names):
+def bits(names):
     return sum({"C0": g.C0, "C1": g.C1, "C2": g.C2, "C3": g.C3}[n] for n in names.split())
 
 
-def register_undefined(g):
+def register_undefined():
     for op, (names, reason) in UNDEFINED.items():
-        g.UNDEFINED[op] = (bits(g, names), reason)
+        g.UNDEFINED[op] = (bits(names), reason)
 
 
-def constants(g):
+def constants():
     exact = {"0": lambda: g.number(0), "1": lambda: g.number(1), "pi": gmpy2.const_pi,
              "l2e": lambda: 1 / gmpy2.const_log2(), "lg2": lambda: gmpy2.log10(2), "ln2": gmpy2.const_log2,
              "l2t": lambda: gmpy2.log2(10)}
@@ -81,7 +82,7 @@ def stack_of(registers, top, full):
     return [registers[(top + i) & 7] if full[(top + i) & 7] else None for i in range(8)]
 
 
-def control_cases(g):
+def control_cases():
     Ext, cw = g.Ext, g.control_word(64, "rn")
     a, b = g.pattern(3), g.pattern(-5)
     zero, inf = Ext(0, 0), Ext(0x7FFF, 1 << 63)
@@ -117,9 +118,9 @@ def control_cases(g):
                g.pattern(1), g.pattern(2), Ext(0, word & keep | set_), top=6, stack=[g.pattern(1), g.pattern(2)])
 
 
-def state_registers(g, b):
+def state_registers(b):
     """R0 to R7 as FILL leaves them."""
-    return list(reversed([b] + constants(g)))
+    return list(reversed([b] + constants()))
 
 
 ENVIRONMENTS = [
@@ -144,7 +145,7 @@ def rebuilt_tags(tw, abridged=None):
     return [bool(abridged >> i & 1) for i in range(8)]
 
 
-def state_cases(g):
+def state_cases():
     Ext, cw = g.Ext, g.control_word(64, "rn")
     keep, set_ = CONTROL_READ_BACK
     specials = [("1.5", g.pattern("1.5")), ("+0", Ext(0, 0)), ("-inf", Ext(0xFFFF, 1 << 63)),
@@ -153,7 +154,7 @@ def state_cases(g):
                 ("pseudo-denormal", Ext(0x0000, 0x8000000000000001)), ("pseudo-NaN", Ext(0x7FFF, 0x0000000000000042))]
     for index, (control, status, tags, what) in enumerate(ENVIRONMENTS):
         label, b = specials[index % len(specials)]
-        registers = state_registers(g, b)
+        registers = state_registers(b)
         full = rebuilt_tags(tags)
         top = status >> 11 & 7
         stack = stack_of(registers, top, full)
@@ -179,7 +180,7 @@ def state_cases(g):
     # from it and the contents.
     for abridged, (label, b) in zip((0xFF, 0x00, 0x81, 0x7E, 0x55), specials[1:]):
         control, status, tags = 0x037F, 0x0000, 0xFFFF
-        registers = state_registers(g, b)
+        registers = state_registers(b)
         full = rebuilt_tags(tags, abridged)
         a = Ext(0, environment(control, status, tags, abridged))
         g.case("state", "fxrstor of abridged tags %02x (R7 %s)" % (abridged, label), "Fxrstor", cw, a, b,
@@ -187,7 +188,7 @@ def state_cases(g):
     # A full round trip of every register with a status of every kind.
     for label, b in specials:
         control, status, tags = 0x0C7F, 0x4500 | 0x0020, 0x0000
-        registers = state_registers(g, b)
+        registers = state_registers(b)
         full = rebuilt_tags(tags)
         a = Ext(0, environment(control, status, tags, 0xFF))
         g.case("state", "fxsave, fxrstor: all full (R7 %s)" % label, "Fxrstor", cw, a, b, Ext(0, 0), b,
@@ -204,16 +205,16 @@ UNSUPPORTED = [
 ]
 
 
-def exception_cases(g):
+def exception_cases():
     Ext, cw = g.Ext, g.control_word(64, "rn")
     b = g.pattern(7)
     # Loads: an SNaN from m32 or m64 quieted with IE; from m80, as it is.
     for bits32 in (0x7F800001, 0xFFBFFFFF, 0x7FC00001, 0x7F800000, 0x00000001):
-        loaded, flags = verify_transfer.load_float(g, bits32, 32)
+        loaded, flags = verify_transfer.load_float(bits32, 32)
         g.case("exceptions", "fld m32 %08x" % bits32, "ExcFldM32", cw, Ext(0, bits32), b, loaded, b, status=flags,
                top=6, stack=[loaded, b])
     for bits64 in (0x7FF0000000000001, 0xFFF7FFFFFFFFFFFF, 0x7FF8000000000001):
-        loaded, flags = verify_transfer.load_float(g, bits64, 64)
+        loaded, flags = verify_transfer.load_float(bits64, 64)
         g.case("exceptions", "fld m64 %016x" % bits64, "FldM64", cw, Ext(0, bits64), b, loaded, status=flags)
     for name, (se, m) in [("sNaN", (0x7FFF, 0x8000000000000001))] + UNSUPPORTED + [
             ("pseudo-denormal", (0x0000, 0x8000000000000000))]:
@@ -254,7 +255,7 @@ def exception_cases(g):
                    status=flags | g.DE)
 
 
-def unmasked_cases(g):
+def unmasked_cases():
     Ext = g.Ext
     one, zero = g.pattern(1), Ext(0, 0)
     inf, ninf = Ext(0x7FFF, 1 << 63), Ext(0xFFFF, 1 << 63)
@@ -304,9 +305,9 @@ def unmasked_cases(g):
            Ext(NEVER, FAULT_NONE), top=6, stack=[one, zero])
 
 
-def generate(g):
-    register_undefined(g)
-    control_cases(g)
-    state_cases(g)
-    exception_cases(g)
-    unmasked_cases(g)
+def cases():
+    register_undefined()
+    control_cases()
+    state_cases()
+    exception_cases()
+    unmasked_cases()

@@ -19,6 +19,7 @@ from unittest import mock
 
 import gmpy2
 
+import verify_cases as g
 import verify_compare
 import verify_trigonometric
 
@@ -28,7 +29,7 @@ PC_OF = {0x000: 24, 0x100: 24, 0x200: 53, 0x300: 64}
 RC_OF = {0x000: "rn", 0x400: "rd", 0x800: "ru", 0xC00: "rz"}
 
 
-def with_rounding(g, rounding):
+def with_rounding(rounding):
     """The generator's rounding replaced: rounding(g, fn, precision, rc,
     normal, emax) in place of round_flags."""
     original = g.round_flags
@@ -38,13 +39,13 @@ def with_rounding(g, rounding):
     return mock.patch.object(g, "round_flags", replaced)
 
 
-def register(g, normal):
+def register(normal):
     """Whether a rounding is to the register format (not a store's)."""
     return normal == g.SMALLEST_NORMAL_EXPONENT
 
 
-def precision_ignored(g):
-    return with_rounding(g, lambda r, fn, pc, rc, normal, emax: r(fn, 64 if register(g, normal) else pc, rc,
+def precision_ignored():
+    return with_rounding(lambda r, fn, pc, rc, normal, emax: r(fn, 64 if register(normal) else pc, rc,
                                                                   normal, emax))
 
 
@@ -63,7 +64,7 @@ def as_double(exact):
     return nearest
 
 
-def held_as_double(g, e):
+def held_as_double(e):
     """A register's value as a double holds it (NaNs and infinities as
     they are)."""
     if e is None or e.se & 0x7FFF == 0x7FFF:
@@ -71,7 +72,7 @@ def held_as_double(g, e):
     return g.ext(as_double(g.Ext.value(e)))
 
 
-def in_doubles(g):
+def in_doubles():
     """The registers as 64-bit doubles: operands read as doubles, every
     result rounded to nearest at 53 bits with a double's exponent range,
     whatever the precision and rounding fields, and the values an
@@ -79,7 +80,7 @@ def in_doubles(g):
     value, rounded, case = g.Ext.value, g.rounded, g.case
 
     def rounding(r, fn, pc, rc, normal, emax):
-        if not register(g, normal):
+        if not register(normal):
             return r(fn, pc, rc, normal, emax)
         try:
             return r(fn, 53, "rn", -1022, 1024)
@@ -89,10 +90,10 @@ def in_doubles(g):
     def kept_as_doubles(*arguments, **named):
         named = dict(zip(("group", "name", "op", "cw", "a", "b", "expected", "expected2"), arguments), **named)
         for key in ("expected", "expected2"):
-            named[key] = held_as_double(g, named.get(key))
+            named[key] = held_as_double(named.get(key))
         case(**named)
     stack = contextlib.ExitStack()
-    stack.enter_context(with_rounding(g, rounding))
+    stack.enter_context(with_rounding(rounding))
     stack.enter_context(mock.patch.object(g, "case", kept_as_doubles))
     stack.enter_context(mock.patch.object(g.Ext, "value", lambda self: as_double(value(self))))
     stack.enter_context(mock.patch.object(g, "rounded", lambda x, pc=64, rc="rn": rounded(x, 53, "rn")))
@@ -100,29 +101,29 @@ def in_doubles(g):
 
 
 def rounded_twice(bits):
-    def patch(g):
+    def patch():
         def rounding(r, fn, pc, rc, normal, emax):
-            if not register(g, normal) or pc >= bits:
+            if not register(normal) or pc >= bits:
                 return r(fn, pc, rc, normal, emax)
             first = r(fn, bits, rc, normal, emax)[0]
             if first.se & 0x7FFF == 0x7FFF:
                 return r(fn, pc, rc, normal, emax)
             value = first.value()
             return r(lambda: +value, pc, rc, normal, emax)
-        return with_rounding(g, rounding)
+        return with_rounding(rounding)
     return patch
 
 
-def flushed(g):
+def flushed():
     def rounding(r, fn, pc, rc, normal, emax):
         result, flags = r(fn, pc, rc, normal, emax)
         if g.is_denormal(result):
             result = g.Ext(result.se & 0x8000, 0)
         return result, flags
-    return with_rounding(g, rounding)
+    return with_rounding(rounding)
 
 
-def denormals_read_as_zero(g):
+def denormals_read_as_zero():
     """Denormal operands taken as zeros of their sign."""
     value = g.Ext.value
 
@@ -132,7 +133,7 @@ def denormals_read_as_zero(g):
     return mock.patch.object(g.Ext, "value", read)
 
 
-def trigonometry_exact_pi(g):
+def trigonometry_exact_pi():
     """FSIN, FCOS, FSINCOS, FPTAN reduced with pi itself, not the
     hardware's 66-bit pi: results differ beyond pi/4."""
     return mock.patch.object(verify_trigonometric, "reduced", lambda x: x)
@@ -142,7 +143,7 @@ def trigonometry_exact_pi(g):
 DOUBLE_NAN = (0x7FFF, 0xC000000000000000)
 
 
-def nan_payload_lost(g, c):
+def nan_payload_lost(c):
     """Every NaN passed on from an operand the default NaN, payload and
     sign lost (the indefinite an invalid operation gives stays)."""
     def lost(e):
@@ -155,11 +156,11 @@ def nan_payload_lost(g, c):
     return dict(c, **values)
 
 
-def rounding_mode_ignored(g):
-    return with_rounding(g, lambda r, fn, pc, rc, normal, emax: r(fn, pc, "rn", normal, emax))
+def rounding_mode_ignored():
+    return with_rounding(lambda r, fn, pc, rc, normal, emax: r(fn, pc, "rn", normal, emax))
 
 
-def trigonometry_in_double(g, c):
+def trigonometry_in_double(c):
     """FSIN, FCOS, FSINCOS, FPTAN of the argument read as a double, reduced
     with pi itself, each result rounded to 53 bits, no flag raised; a NaN
     passed on through a double (an unsupported encoding as the
@@ -182,7 +183,7 @@ def trigonometry_in_double(g, c):
         x = as_double(a.value())
         if not gmpy2.is_finite(x):
             return None
-        values = list(trigonometric_results(g, c, x, 53))
+        values = list(trigonometric_results(c, x, 53))
     for index, value in enumerate(values):
         if value is not None:
             place = 2 * ((top + index) & 7)
@@ -191,7 +192,7 @@ def trigonometry_in_double(g, c):
                 status=c["status"] & ~(g.PE | g.UE | g.IE))
 
 
-def operand_rounded_to_precision(g):
+def operand_rounded_to_precision():
     """A memory operand (m64, m32 integer) rounded to the precision field,
     in the rounding mode, before the operation."""
     original = verify_compare.read_operand
@@ -204,7 +205,7 @@ def operand_rounded_to_precision(g):
     return mock.patch.object(verify_compare, "read_operand", read)
 
 
-def load_rounded_to_precision(g, c):
+def load_rounded_to_precision(c):
     """FLD m64 (and FRNDINT's integer) rounded to the precision field, with
     PE and C1 as a rounding sets them."""
     if c["op"] not in ("FldM64", "Frndint") or c["expected"].se & 0x7FFF in (0, 0x7FFF):
@@ -214,7 +215,7 @@ def load_rounded_to_precision(g, c):
     return dict(c, expected=result, status=(c["status"] | flags) & c["mask"])
 
 
-def trigonometric_results(g, c, x, bits):
+def trigonometric_results(c, x, bits):
     """ST(0) and ST(1) after FSIN, FCOS, FSINCOS or FPTAN of x reduced with
     pi itself, each rounded to bits (FPTAN's 1.0 as it is)."""
     with gmpy2.local_context(g.REFERENCE):
@@ -224,29 +225,29 @@ def trigonometric_results(g, c, x, bits):
     return values[0], values[1] if len(values) > 1 else c["expected2"]
 
 
-def range_rule_ignored(g, c):
+def range_rule_ignored(c):
     """FSIN, FCOS, FSINCOS, FPTAN of |x| >= 2^63 computed rather than
     reported with C2 and the operand left."""
     if c["op"] not in verify_trigonometric.TRIGONOMETRIC or not c["status"] & g.C2:
         return None
-    values = trigonometric_results(g, c, c["a"].value(), 64)
+    values = trigonometric_results(c, c["a"].value(), 64)
     return dict(c, expected=values[0], expected2=values[1], status=c["status"] & ~g.C2 | g.PE)
 
 
-def quotient_bits_missing(g, c):
+def quotient_bits_missing(c):
     if c["op"] not in ("Fprem", "Fprem1"):
         return None
     return dict(c, status=c["status"] & ~(g.C0 | g.C1 | g.C3))
 
 
-def reserved_bits_kept(g, c):
+def reserved_bits_kept(c):
     """FLDCW keeping the control word as written, reserved bits and all."""
     if c["op"] != "Fldcw":
         return None
     return dict(c, expected=g.Ext(0, c["cw"]))
 
 
-def masked_response(g, c):
+def masked_response(c):
     """An unmasked exception never faulting: the masked response given."""
     if c["group"] != "unmasked" or not c["expected2"] or c["expected2"].se != 1:
         return None
@@ -264,7 +265,7 @@ def masked_response(g, c):
     return dict(c, expected=result, expected2=g.Ext(2, 0), tags=tags)
 
 
-def stack_fault_default_nan(g, c):
+def stack_fault_default_nan(c):
     """A stack fault (an empty register read, a push onto a full stack)
     not raised: the default NaN read or pushed where the indefinite is
     expected, no IE, SF or C1."""
@@ -275,17 +276,17 @@ def stack_fault_default_nan(g, c):
                 status=c["status"] & ~(g.IE | g.SF | g.C1))
 
 
-def read_as_held(g, c):
+def read_as_held(c):
     """What the operand-classes group keeps beside an empty operand's case."""
     return dict(c, **c["held"]) if "held" in c else None
 
 
-def overwritten(g, c):
+def overwritten(c):
     """What the operand-classes group keeps beside a full stack's load."""
     return dict(c, **c["overwritten"]) if "overwritten" in c else None
 
 
-def deviations(g):
+def deviations():
     """The table: (name, description, how), how a dict of never, unchanged,
     model or case."""
     return [
@@ -359,7 +360,7 @@ def differs(hardware, deviated, operands=lambda e: e):
         or hardware["status"] != deviated["status"] or hardware["tags"] != deviated["tags"])
 
 
-def traps_found_as_hardware(g):
+def traps_found_as_hardware():
     """The double-rounding traps searched for with the hardware's model (a
     deviation's model would find none, searching long, and draw other
     random cases after), then generated with the deviation's."""
@@ -391,27 +392,28 @@ def traps_found_as_hardware(g):
     return stack
 
 
-def alternatives(g, cases):
+def alternatives(generate, cases):
     """(case index, deviation index, the deviated case) for each case whose
     expectation under a model or case deviation differs from the
-    hardware's; cases: the generated cases, which g.CASES holds again after."""
+    hardware's; cases: what generate() gave, which g.CASES holds again
+    after."""
     index = {key(c): place for place, c in enumerate(cases)}
     found = []
-    table = deviations(g)
+    table = deviations()
     for number, (_, _, how) in enumerate(table):
         if "model" in how:
             with contextlib.ExitStack() as stack:
-                stack.enter_context(traps_found_as_hardware(g))
-                stack.enter_context(how["model"](g))
-                deviated = [dict(c) for c in g.generate(tolerant=True)]
+                stack.enter_context(traps_found_as_hardware())
+                stack.enter_context(how["model"]())
+                deviated = [dict(c) for c in generate(tolerant=True)]
             for c in deviated:
                 place = index.get(key(c))
-                read = how.get("operands", lambda g, e: e)
-                if place is not None and differs(cases[place], c, lambda e: read(g, e)):
+                read = how.get("operands", lambda e: e)
+                if place is not None and differs(cases[place], c, read):
                     found.append((place, number, c))
         elif "case" in how:
             for place, c in enumerate(cases):
-                d = how["case"](g, c)
+                d = how["case"](c)
                 if d is not None:  # a flag set before the instruction stays, whatever it raises
                     d = dict(d, status=d["status"] | c["status_before"] & STICKY & c["mask"])
                 if d is not None and differs(c, d):

@@ -12,6 +12,8 @@ defines are written by it, so they stay as expected from zeros; those it
 leaves undefined stay unjudged, as in its own case.
 """
 
+import verify_cases as g
+
 IE, DE, ZE, OE, UE, PE, SF = 0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020, 0x0040
 C0, C1, C2, C3 = 0x0100, 0x0200, 0x0400, 0x4000
 FLAGS = IE | DE | ZE | OE | UE | PE | SF
@@ -66,7 +68,7 @@ def prepared(c, preset, words):
 CHOSEN = []
 
 
-def cases(g, deviated=False):
+def cases(deviated=False):
     """The prepared cases, from the cases generated so far; deviated: under
     a deviation's model (the hardware's choice kept)."""
     if not deviated or not CHOSEN:

@@ -20,7 +20,8 @@ SF, C1 telling which, and the format's indefinite.
 """
 
 import re
-import struct
+
+import verify_cases as g
 
 IE, DE, ZE, OE, UE, PE, SF = 0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020, 0x0040
 C0, C1, C2, C3 = 0x0100, 0x0200, 0x0400, 0x4000
@@ -44,10 +45,8 @@ UNDEFINED = {
     **{op: CONDITIONAL for op in ("Fcmovb", "Fcmove", "Fcmovbe", "Fcmovu", "Fcmovnb", "Fcmovne",
                                   "Fcmovnbe", "Fcmovnu")},
 }
+g.UNDEFINED.update(UNDEFINED)
 
-# The memory formats: fraction bits, exponent bits, the smallest normal
-# exponent and the first exponent beyond the finite range.
-FORMATS = {32: (23, 8, -126, 128), 64: (52, 11, -1022, 1024)}
 BCD_INDEFINITE = bytes(7) + b"\xc0\xff\xff"
 MODES = ("rn", "rd", "ru", "rz")
 
@@ -57,27 +56,9 @@ def mnemonic(op):
     return re.sub(r"M(\d+)$", r" m\1", op).lower()
 
 
-def little(value, size):
-    return (value & ((1 << 8 * size) - 1)).to_bytes(size, "little")
-
-
-def float_bits(g, e, width):
-    """The m32/m64 bits of a pattern the format holds (NaNs keep their top
-    fraction bits)."""
-    fraction, exponent_bits, _, _ = FORMATS[width]
-    sign = (e.se >> 15) << (width - 1)
-    if e.se & 0x7FFF == 0x7FFF:
-        top = (e.m & ((1 << 63) - 1)) >> (63 - fraction)
-        return sign | ((1 << exponent_bits) - 1) << fraction | top
-    if g.is_zero(e):
-        return sign
-    packed = struct.pack("<f" if width == 32 else "<d", float(abs(e.value())))
-    return sign | int.from_bytes(packed, "little")
-
-
-def load_float(g, bits, width):
+def load_float(bits, width):
     """FLD m32/m64 of bits: the pattern and the flags."""
-    fraction, exponent_bits, normal, _ = FORMATS[width]
+    fraction, exponent_bits, normal, _ = g.FORMATS[width]
     negative = bits >> (width - 1) & 1
     exponent = bits >> fraction & ((1 << exponent_bits) - 1)
     low = bits & ((1 << fraction) - 1)
@@ -94,22 +75,22 @@ def load_float(g, bits, width):
     return g.ext(-value if negative else value), DE if exponent == 0 else 0
 
 
-def store_float(g, a, width, rc):
+def store_float(a, width, rc):
     """FST m32/m64 of a: the bits stored and the flags."""
-    fraction, _, normal, emax = FORMATS[width]
+    fraction, _, normal, emax = g.FORMATS[width]
     if g.is_unsupported(a):  # invalid: the format's indefinite
-        return float_bits(g, g.INDEFINITE, width), IE
+        return g.float_bits(g.INDEFINITE, width), IE
     if g.is_nan(a):
         quiet = g.Ext(a.se, a.m | 1 << 62)
-        return float_bits(g, quiet, width), IE if g.is_snan(a) else 0
+        return g.float_bits(quiet, width), IE if g.is_snan(a) else 0
     if g.is_inf(a) or g.is_zero(a):
-        return float_bits(g, a, width), 0
+        return g.float_bits(a, width), 0
     x = a.value()
     stored, flags = g.round_flags(lambda: +x, fraction + 1, rc, normal, emax)
-    return float_bits(g, stored, width), flags
+    return g.float_bits(stored, width), flags
 
 
-def integer_rounded(g, x, rc):
+def integer_rounded(x, rc):
     """x rounded to an integer in mode rc (an mpz)."""
     import gmpy2
     low, high = gmpy2.floor(x), gmpy2.ceil(x)
@@ -125,7 +106,7 @@ def integer_rounded(g, x, rc):
     return int(n)
 
 
-def store_integer(g, a, rc, lowest, highest):
+def store_integer(a, rc, lowest, highest):
     """FIST (FISTTP with rc "rz") of a into [lowest, highest]: the integer,
     or None for the indefinite, and the flags."""
     if g.is_nan(a) or g.is_inf(a) or g.is_unsupported(a):
@@ -133,7 +114,7 @@ def store_integer(g, a, rc, lowest, highest):
     if g.is_zero(a):
         return 0, 0
     x = a.value()
-    n = integer_rounded(g, x, rc)
+    n = integer_rounded(x, rc)
     if not lowest <= n <= highest:
         return None, IE
     flags = 0
@@ -165,8 +146,8 @@ def bcd_value(data):
     return int(digits), bool(data[9] & 0x80)
 
 
-def transfer_cases(g):
-    """Adds the data-transfer cases to g's table (g: verify_cases)."""
+def cases():
+    """The data-transfer cases."""
     cw = g.control_word(64, "rn")
     one, two = g.pattern(1), g.pattern(2)
     snan = g.Ext(0x7FFF, 0x8000000000001234)
@@ -189,7 +170,7 @@ def transfer_cases(g):
     for width, op, values in ((32, "FldM32", singles), (64, "FldM64", doubles)):
         for word in (cw, g.control_word(24, "rz")):
             for bits in values:
-                loaded, flags = load_float(g, bits, width)
+                loaded, flags = load_float(bits, width)
                 case("fld m%d %0*x cw %04x" % (width, width // 4, bits, word), op, word, g.Ext(0, bits), two,
                      loaded, [loaded, two], flags)
     # FLD m80 and FLD ST(i): no exception, not even for an SNaN or a denormal.
@@ -198,14 +179,14 @@ def transfer_cases(g):
                         ("largest", g.Ext(0x7FFE, (1 << 64) - 1))):
         case("fld m80 %s" % name, "FldM80", cw, value, two, value, [value, two])
         case("fld st(1) %s" % name, "FldSt1", cw, two, value, value, [value, two, value], expected2=two)
-        case("fstp m80 %s" % name, "FstpM80", cw, value, two, two, [two], stored=little(value.m, 8)
-             + little(value.se, 2))
+        case("fstp m80 %s" % name, "FstpM80", cw, value, two, two, [two], stored=g.little(value.m, 8)
+             + g.little(value.se, 2))
         case("fst st(1) %s" % name, "FstSt1", cw, value, two, value, [value, value], expected2=value)
         case("fstp st(1) %s" % name, "FstpSt1", cw, value, two, value, [value])
 
     # FST / FSTP m32 and m64: once to the format, in each mode.
     def narrowing(width):
-        fraction, _, normal, emax = FORMATS[width]
+        fraction, _, normal, emax = g.FORMATS[width]
         p = fraction + 1
         n, t = g.number, g.two
         largest = (2 - t(1 - p)) * t(emax - 1)
@@ -242,17 +223,17 @@ def transfer_cases(g):
         for name, a in narrowing(width):
             for rc in MODES:
                 word = g.control_word(64, rc)
-                bits, flags = store_float(g, a, width, rc)
-                stored = little(bits, size)
+                bits, flags = store_float(a, width, rc)
+                stored = g.little(bits, size)
                 case("fstp m%d %s %s" % (width, rc, name), "FstpM%d" % width, word, a, two, two, [two], flags,
                      stored=stored)
-                reloaded, _ = load_float(g, bits, width)
+                reloaded, _ = load_float(bits, width)
                 case("fst m%d %s %s" % (width, rc, name), "FstM%d" % width, word, a, two, reloaded, [a, two],
                      flags, stored=stored)
             # The precision field does not narrow a store.
-            bits, flags = store_float(g, a, width, "rn")
+            bits, flags = store_float(a, width, "rn")
             case("fstp m%d pc24 %s" % (width, name), "FstpM%d" % width, g.control_word(24, "rn"), a, two, two,
-                 [two], flags, stored=little(bits, size))
+                 [two], flags, stored=g.little(bits, size))
 
     # FILD m16 / m32: exact, whatever the precision.
     for op, size, values in (("FildM16", 2, (0, 1, -1, 32767, -32768, 12345, -2)),
@@ -294,8 +275,8 @@ def transfer_cases(g):
                 word = g.control_word(64, rc)
                 for op in ops:
                     truncating = op.startswith("Fisttp")
-                    n, flags = store_integer(g, a, truncating_mode(rc) if truncating else rc, -high, high - 1)
-                    stored = little(high if n is None else n, size)
+                    n, flags = store_integer(a, truncating_mode(rc) if truncating else rc, -high, high - 1)
+                    stored = g.little(high if n is None else n, size)
                     popping = op.startswith("Fistp") or truncating
                     case("%s %s %s" % (mnemonic(op), rc, name), op, word, a, two, two if popping else a,
                          [two] if popping else [a, two], flags, stored=stored)
@@ -317,7 +298,7 @@ def transfer_cases(g):
         bcd_values.append((v, g.rounded(value)))
     for name, a in bcd_values:
         for rc in MODES:
-            n, flags = store_integer(g, a, rc, -largest, largest)
+            n, flags = store_integer(a, rc, -largest, largest)
             stored = BCD_INDEFINITE if n is None else bcd_bytes(n, bool(a.se & 0x8000))
             case("fbstp %s %s" % (rc, name), "Fbstp", g.control_word(64, rc), a, two, two, [two], flags,
                  stored=stored)
@@ -325,7 +306,7 @@ def transfer_cases(g):
     for v in ("7", "-999999999999999999", "5000000000000000", "-0", "0.5", "-2.5", "123456789012345678"):
         for rc in ("rn", "ru"):
             a = g.rounded(g.number(v))
-            n, flags = store_integer(g, a, rc, -largest, largest)
+            n, flags = store_integer(a, rc, -largest, largest)
             if n is None:  # out of range: only under a deviation's model
                 continue
             data = bcd_bytes(n, bool(a.se & 0x8000))
@@ -339,7 +320,7 @@ def transfer_cases(g):
     # IE with SF, C1 telling which.
     for pc, rc in ((64, "rn"), (24, "rz")):
         word = g.control_word(pc, rc)
-        for op, data in (("FstpM32Empty", little(0xFFC00000, 4)), ("FistpM16Empty", little(0x8000, 2)),
+        for op, data in (("FstpM32Empty", g.little(0xFFC00000, 4)), ("FistpM16Empty", g.little(0x8000, 2)),
                          ("FbstpEmpty", BCD_INDEFINITE)):
             case("%s pc%d %s: underflow" % (mnemonic(op.replace("Empty", "")), pc, rc), op, word, one, two, two,
                  [two], IE | SF, stored=data)
