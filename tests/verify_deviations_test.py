@@ -16,7 +16,6 @@ import verify_cases as g  # noqa: E402
 import verify_table  # noqa: E402
 import verify_transfer as t  # noqa: E402
 import verify_compare as c  # noqa: E402
-import verify_deviations  # noqa: E402
 import verify_trigonometric  # noqa: E402
 
 ROUND = g.round_flags
@@ -107,7 +106,7 @@ MODEL = {
     "bcd indefinite as the integer one": lambda: mock.patch.object(t, "BCD_INDEFINITE", bytes(9) + b"\x80"),
     "fcmovu moving on ZF": lambda: mock.patch.dict(t.CONDITIONS, Fcmovu=lambda f: bool(f & 0x40)),
     "fcmovnbe taken as fcmovnb": lambda: mock.patch.dict(t.CONDITIONS, Fcmovnbe=t.CONDITIONS["Fcmovnb"]),
-    "memory operand rounded to the precision first": lambda: verify_deviations.operand_rounded_to_precision(),
+    "memory operand rounded to the precision first": lambda: g.following({"operand_rounded": True}),
     "a memory operand's denormal raising no DE": lambda: mock.patch.object(c, "read_operand",
                                                                           operand_denormal_unnoticed),
     "fsub st(1), st(0) computing st(0) - st(1)": lambda: forms_of("ST1_FORMS", {"FsubSt1": "Fsub"}),

@@ -21,6 +21,7 @@ unbounded) and inexact, OE with PE past the largest finite value, DE for a
 denormal operand, IE and ZE as the manuals tabulate.
 """
 
+import contextlib
 import math
 import random
 import struct
@@ -38,6 +39,36 @@ EXACT = gmpy2.context(precision=400, emin=-40000, emax=40000)
 REFERENCE = gmpy2.context(precision=400, emin=-40000, emax=40000)
 # Exact unless a computation asks for rounding (the module's callers too).
 gmpy2.set_context(EXACT)
+
+# The deviation the model follows, as verify_deviations gives it (empty:
+# the hardware): "precision" (the register roundings' precision),
+# "mode" (every rounding's mode), "twice" (register results rounded first
+# to this many bits), "flush" (denormal results flushed to zero), "doubles"
+# (the registers as doubles: operands read, results rounded and values
+# kept as doubles), "denormals_zero" (denormal operands read as zeros),
+# "exact_pi" (the trigonometric reduction with pi itself),
+# "operand_rounded" (a memory operand rounded to the precision field).
+DEVIATION = {}
+
+
+@contextlib.contextmanager
+def following(deviation):
+    """The model follows deviation (a dict as above) for the while."""
+    kept = dict(DEVIATION)
+    DEVIATION.clear()
+    DEVIATION.update(deviation or {})
+    try:
+        yield
+    finally:
+        DEVIATION.clear()
+        DEVIATION.update(kept)
+
+
+def hardware():
+    """The hardware's model for the while: where cases are searched for
+    (the double-rounding traps) a deviation's model would find none."""
+    return following({})
+
 
 IE, DE, ZE, OE, UE, PE, SF, ES = 0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020, 0x0040, 0x0080
 # EFLAGS: CF, PF, AF, ZF, SF, OF.
@@ -107,7 +138,12 @@ class Ext:
         exponent = max(self.se & 0x7FFF, 1) - BIAS - 63
         with gmpy2.local_context(EXACT):
             v = mpfr(mpz(self.m)) * two(exponent)
-            return -v if self.se & 0x8000 else v
+            v = -v if self.se & 0x8000 else v
+        if DEVIATION.get("doubles"):
+            return as_double(v)
+        if DEVIATION.get("denormals_zero") and is_denormal(self):
+            return v * 0
+        return v
 
     def __repr__(self):
         return "{0x%04X, 0x%016XULL}" % (self.se, self.m)
@@ -186,8 +222,33 @@ def number(text_or_value):
 
 def rounded(x, pc=64, rc="rn"):
     """x rounded once as the x87 rounds at precision pc, mode rc."""
+    if DEVIATION.get("doubles"):
+        pc, rc = 53, "rn"
     with gmpy2.local_context(x87_context(pc, rc)):
         return ext(+x)
+
+
+def as_double(exact):
+    """An exact value read as a double, as valgrind converts it: to
+    nearest, but cut short where rounding up would carry into the next
+    binade (2 - 2^-63 reads as 2 - 2^-52)."""
+    found = []
+    for mode in (gmpy2.RoundToNearest, gmpy2.RoundToZero):
+        with gmpy2.local_context(gmpy2.context(precision=53, emin=-1073, emax=1024, subnormalize=True, round=mode)):
+            found.append(+exact)
+    nearest, cut = found
+    if nearest != cut and gmpy2.is_finite(nearest) and gmpy2.is_finite(cut) and cut != 0 and \
+            gmpy2.get_exp(nearest) != gmpy2.get_exp(cut):
+        return cut
+    return nearest
+
+
+def held_as_double(e):
+    """A register's value as a double holds it (NaNs and infinities as
+    they are)."""
+    if e is None or e.se & 0x7FFF == 0x7FFF:
+        return e
+    return ext(as_double(Ext.value(e)))
 
 
 def nearest64(x):
@@ -247,6 +308,8 @@ def case(group, name, op, cw, a, b=None, expected=None, expected2=None, status=0
     were seen to do rather than on the manuals, what; status_before: the
     condition codes, flags and SF set right before the instruction;
     free_before: the registers emptied then (1: ST(0), 2: ST(1))."""
+    if DEVIATION.get("doubles"):  # what a register holds, as a double
+        expected, expected2 = held_as_double(expected), held_as_double(expected2)
     b = b or Ext(0, 0)
     if stack is None:
         stack = stack_after(op, a, b, expected or Ext(0, 0), expected2 or Ext(0, 0))
@@ -276,8 +339,34 @@ def random_ext(rng, low=-40, high=40):
 # --- the model ------------------------------------------------------------
 
 def round_flags(fn, precision, rc, normal=SMALLEST_NORMAL_EXPONENT, emax=16384):
-    """fn() rounded once to the format (precision bits, normal numbers from
-    2^normal, finite below 2^emax), and the flags the x87 sets for it."""
+    """fn() rounded to the format (precision bits, normal numbers from
+    2^normal, finite below 2^emax) as the model's deviation rounds, and the
+    flags for it; the register format's is normal's default."""
+    if not DEVIATION:
+        return hardware_round_flags(fn, precision, rc, normal, emax)
+    register = normal == SMALLEST_NORMAL_EXPONENT
+    rc = DEVIATION.get("mode", rc)
+    if register:
+        precision = DEVIATION.get("precision", precision)
+    if register and DEVIATION.get("doubles"):
+        try:
+            return hardware_round_flags(fn, 53, "rn", -1022, 1024)
+        except ValueError:  # infinities that the operands became, met: a double's NaN
+            return INDEFINITE, IE
+    bits = DEVIATION.get("twice", 0)
+    if register and precision < bits:
+        first = hardware_round_flags(fn, bits, rc, normal, emax)[0]
+        if first.se & 0x7FFF != 0x7FFF:
+            value = first.value()
+            fn = lambda: +value  # noqa: E731
+    result, flags = hardware_round_flags(fn, precision, rc, normal, emax)
+    if DEVIATION.get("flush") and is_denormal(result):
+        result = Ext(result.se & 0x8000, 0)
+    return result, flags
+
+
+def hardware_round_flags(fn, precision, rc, normal=SMALLEST_NORMAL_EXPONENT, emax=16384):
+    """fn() rounded once to the format, and the flags the x87 sets for it."""
     with gmpy2.local_context(gmpy2.context(precision=precision, emin=normal - precision + 2, emax=emax,
                                            subnormalize=True, round=MODES[rc])):
         r = fn()
@@ -488,10 +577,18 @@ def double_rounding_traps(rng, op, pc):
     """Results within a 64-bit half ulp of a tie at the precision, off the
     tie: rounded through 64 bits (or 53 first, under 24) they fall on it
     and go to even; rounded once they go to the side they lie on."""
+    with hardware():
+        found = trap_operands(rng, op, pc)
+    for index, (a, b) in enumerate(found, 1):
+        arithmetic(op, a, b, pc, "rn", "double-rounding trap %d" % index)
+
+
+def trap_operands(rng, op, pc):
+    """The operands of up to 110 traps, searched for at random."""
     kind, reversed_ = OPERATIONS[op]
-    found = 0
+    found = []
     for _ in range(20000):  # bounded: a model without the trap finds none
-        if found == 110:
+        if len(found) == 110:
             break
         e = rng.randint(-60, 60)
         # t: a tie at pc bits, with a random p + 1-bit significand.
@@ -524,10 +621,9 @@ def double_rounding_traps(rng, op, pc):
         with gmpy2.local_context(gmpy2.context(precision=200, emin=-100000, emax=100000)):
             exact = x()
         twice = rounded(rounded(exact).value(), pc)
-        if (twice.se, twice.m) == (result.se, result.m):
-            continue
-        found += 1
-        arithmetic(op, a, b, pc, "rn", "double-rounding trap %d" % found)
+        if (twice.se, twice.m) != (result.se, result.m):
+            found.append((a, b))
+    return found
 
 
 # --- precision scope ------------------------------------------------------
@@ -619,12 +715,18 @@ def precision_scope_cases(rng):
 
 # --- transcendental ---------------------------------------------------------
 
+def reduced(x):
+    """The argument whose exact function the hardware gives for x
+    (verify_trigonometric); x itself, following a reduction with pi."""
+    return x if DEVIATION.get("exact_pi") else verify_trigonometric.reduced(x)
+
+
 def transcendental(op, a, b, name, info):
     b = b or Ext(0, 0)
     with gmpy2.local_context(REFERENCE):
         x, y = a.value(), b.value()
         if op in verify_trigonometric.TRIGONOMETRIC:
-            x = verify_trigonometric.reduced(x)
+            x = reduced(x)
         if op == "Fsin":
             results = [gmpy2.sin(x)]
         elif op == "Fcos":
@@ -649,11 +751,11 @@ def transcendental(op, a, b, name, info):
     # exact (the development machine's AMD processor sets it), so PE is
     # judged only where the result is not.
     exact = r1 == 0 and r2 == 0
-    reduced = op in verify_trigonometric.TRIGONOMETRIC and abs(a.value()) >= verify_trigonometric.PI66 / 4
+    beyond = op in verify_trigonometric.TRIGONOMETRIC and abs(a.value()) >= verify_trigonometric.PI66 / 4
     case("transcendental", "%s %s" % (op.lower(), name), op, control_word(64, "rn"), a, b, first, second,
          check="ulpinfo" if info else "ulp", residual=r1, residual2=r2, status=0 if exact else PE,
          ignore=PE if exact else 0, c1_from_result=True,
-         basis=C1_SEEN + ("; " + REDUCTION_SEEN if reduced else ""))
+         basis=C1_SEEN + ("; " + REDUCTION_SEEN if beyond else ""))
 
 
 def full(rng, x):

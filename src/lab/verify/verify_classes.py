@@ -399,7 +399,7 @@ def model_computing(op, a, b):
             residuals.append(0.0)
             continue
         # Beyond pi/4 reduced as the hardware reduces (a 66-bit pi).
-        argument = verify_trigonometric.reduced(x) if op in verify_trigonometric.TRIGONOMETRIC else x
+        argument = g.reduced(x) if op in verify_trigonometric.TRIGONOMETRIC else x
         with gmpy2.local_context(g.REFERENCE) as context:  # then rounded once
             context.clear_flags()
             exact = fn(argument)

@@ -109,8 +109,12 @@ def memory_operand(kind, bits):
 
 def read_operand(kind, bits, pc, rc):
     """The operand the operation takes: the memory operand as converted,
-    whatever the precision and rounding fields (pc, rc)."""
-    return memory_operand(kind, bits)
+    whatever the precision and rounding fields (pc, rc); rounded to them,
+    following that deviation."""
+    operand, denormal = memory_operand(kind, bits)
+    if g.DEVIATION.get("operand_rounded") and operand.se & 0x7FFF != 0x7FFF and not g.is_zero(operand):
+        return g.rounded(operand.value(), pc, rc), denormal
+    return operand, denormal
 
 
 def model_memory(op, st0, bits, pc, rc):
@@ -275,7 +279,8 @@ def memory_forms(rng):
                 for _ in range(3000):  # bounded: a model without the trap finds none
                     if found == 6:
                         break
-                    made = trap(draw, op, pc, kind_of_trap)
+                    with g.hardware():  # a deviation's model would find none
+                        made = trap(draw, op, pc, kind_of_trap)
                     if made:
                         found += 1
                         memory_form(op, made[0], made[1], pc, "rn", "%s trap %d" % (kind_of_trap, found))

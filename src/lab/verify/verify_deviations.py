@@ -6,7 +6,8 @@ Three ways: "never" lists status bits the implementation never sets,
 "unchanged" EFLAGS bits it leaves as they were and "kept" status bits it
 leaves set where the instruction clears them (verify applies these to any
 case as it judges, and combines them with one of the others); "model" is
-the generator run again with a part of its model replaced; "case" changes
+the generator run again with its model following the deviation (a record
+of verify_cases.DEVIATION's parameters, nothing of it replaced); "case" changes
 a generated case's expectation; "tags_valid" tags every full register
 valid (applied as verify judges, like "never"). For "model" and "case" the
 generator keeps, per case, the expectations that differ from the
@@ -14,129 +15,15 @@ hardware's; "operands", beside a model, is how it reads the case's
 operands (a model that holds them as doubles draws them so).
 """
 
-import contextlib
-from unittest import mock
-
 import gmpy2
 
 import verify_cases as g
-import verify_compare
 import verify_trigonometric
 
 # The six exception flags and SF.
 STICKY = 0x007F
 PC_OF = {0x000: 24, 0x100: 24, 0x200: 53, 0x300: 64}
 RC_OF = {0x000: "rn", 0x400: "rd", 0x800: "ru", 0xC00: "rz"}
-
-
-def with_rounding(rounding):
-    """The generator's rounding replaced: rounding(g, fn, precision, rc,
-    normal, emax) in place of round_flags."""
-    original = g.round_flags
-
-    def replaced(fn, precision, rc, normal=g.SMALLEST_NORMAL_EXPONENT, emax=16384):
-        return rounding(original, fn, precision, rc, normal, emax)
-    return mock.patch.object(g, "round_flags", replaced)
-
-
-def register(normal):
-    """Whether a rounding is to the register format (not a store's)."""
-    return normal == g.SMALLEST_NORMAL_EXPONENT
-
-
-def precision_ignored():
-    return with_rounding(lambda r, fn, pc, rc, normal, emax: r(fn, 64 if register(normal) else pc, rc,
-                                                                  normal, emax))
-
-
-def as_double(exact):
-    """An exact value read as a double, as valgrind converts it: to
-    nearest, but cut short where rounding up would carry into the next
-    binade (2 - 2^-63 reads as 2 - 2^-52)."""
-    found = []
-    for mode in (gmpy2.RoundToNearest, gmpy2.RoundToZero):
-        with gmpy2.local_context(gmpy2.context(precision=53, emin=-1073, emax=1024, subnormalize=True, round=mode)):
-            found.append(+exact)
-    nearest, cut = found
-    if nearest != cut and gmpy2.is_finite(nearest) and gmpy2.is_finite(cut) and cut != 0 and \
-            gmpy2.get_exp(nearest) != gmpy2.get_exp(cut):
-        return cut
-    return nearest
-
-
-def held_as_double(e):
-    """A register's value as a double holds it (NaNs and infinities as
-    they are)."""
-    if e is None or e.se & 0x7FFF == 0x7FFF:
-        return e
-    return g.ext(as_double(g.Ext.value(e)))
-
-
-def in_doubles():
-    """The registers as 64-bit doubles: operands read as doubles, every
-    result rounded to nearest at 53 bits with a double's exponent range,
-    whatever the precision and rounding fields, and the values an
-    instruction leaves in place held as doubles too."""
-    value, rounded, case = g.Ext.value, g.rounded, g.case
-
-    def rounding(r, fn, pc, rc, normal, emax):
-        if not register(normal):
-            return r(fn, pc, rc, normal, emax)
-        try:
-            return r(fn, 53, "rn", -1022, 1024)
-        except ValueError:  # infinities that the operands became, met: a double's NaN
-            return g.INDEFINITE, g.IE
-
-    def kept_as_doubles(*arguments, **named):
-        named = dict(zip(("group", "name", "op", "cw", "a", "b", "expected", "expected2"), arguments), **named)
-        for key in ("expected", "expected2"):
-            named[key] = held_as_double(named.get(key))
-        case(**named)
-    stack = contextlib.ExitStack()
-    stack.enter_context(with_rounding(rounding))
-    stack.enter_context(mock.patch.object(g, "case", kept_as_doubles))
-    stack.enter_context(mock.patch.object(g.Ext, "value", lambda self: as_double(value(self))))
-    stack.enter_context(mock.patch.object(g, "rounded", lambda x, pc=64, rc="rn": rounded(x, 53, "rn")))
-    return stack
-
-
-def rounded_twice(bits):
-    def patch():
-        def rounding(r, fn, pc, rc, normal, emax):
-            if not register(normal) or pc >= bits:
-                return r(fn, pc, rc, normal, emax)
-            first = r(fn, bits, rc, normal, emax)[0]
-            if first.se & 0x7FFF == 0x7FFF:
-                return r(fn, pc, rc, normal, emax)
-            value = first.value()
-            return r(lambda: +value, pc, rc, normal, emax)
-        return with_rounding(rounding)
-    return patch
-
-
-def flushed():
-    def rounding(r, fn, pc, rc, normal, emax):
-        result, flags = r(fn, pc, rc, normal, emax)
-        if g.is_denormal(result):
-            result = g.Ext(result.se & 0x8000, 0)
-        return result, flags
-    return with_rounding(rounding)
-
-
-def denormals_read_as_zero():
-    """Denormal operands taken as zeros of their sign."""
-    value = g.Ext.value
-
-    def read(self):
-        exact = value(self)
-        return exact * 0 if g.is_denormal(self) else exact
-    return mock.patch.object(g.Ext, "value", read)
-
-
-def trigonometry_exact_pi():
-    """FSIN, FCOS, FSINCOS, FPTAN reduced with pi itself, not the
-    hardware's 66-bit pi: results differ beyond pi/4."""
-    return mock.patch.object(verify_trigonometric, "reduced", lambda x: x)
 
 
 # A NaN passed on through a double: the quiet NaN of no payload, positive.
@@ -154,10 +41,6 @@ def nan_payload_lost(c):
     if all(values[k] is c[k] for k in values):
         return None
     return dict(c, **values)
-
-
-def rounding_mode_ignored():
-    return with_rounding(lambda r, fn, pc, rc, normal, emax: r(fn, pc, "rn", normal, emax))
 
 
 def trigonometry_in_double(c):
@@ -180,7 +63,7 @@ def trigonometry_in_double(c):
         values = {"Fsin": [nan, None], "Fcos": [nan, None], "Fsincos": [nan, nan], "Fptan": [g.pattern(1), nan]}
         values = values[c["op"]]
     else:
-        x = as_double(a.value())
+        x = g.as_double(a.value())
         if not gmpy2.is_finite(x):
             return None
         values = list(trigonometric_results(c, x, 53))
@@ -190,19 +73,6 @@ def trigonometry_in_double(c):
             tags = tags & ~(3 << place) | g.tag(value) << place
     return dict(c, expected=values[0], expected2=values[1] or c["expected2"], tags=tags,
                 status=c["status"] & ~(g.PE | g.UE | g.IE))
-
-
-def operand_rounded_to_precision():
-    """A memory operand (m64, m32 integer) rounded to the precision field,
-    in the rounding mode, before the operation."""
-    original = verify_compare.read_operand
-
-    def read(kind, bits, pc, rc):
-        operand, denormal = original(kind, bits, pc, rc)
-        if operand.se & 0x7FFF == 0x7FFF or g.is_zero(operand):
-            return operand, denormal
-        return g.rounded(operand.value(), pc, rc), denormal
-    return mock.patch.object(verify_compare, "read_operand", read)
 
 
 def load_rounded_to_precision(c):
@@ -291,28 +161,28 @@ def deviations():
     model or case."""
     return [
         ("precision-ignored", "precision control ignored: every result rounded to 64 bits",
-         dict(model=precision_ignored)),
+         dict(model={"precision": 64})),
         ("results-in-doubles", "the registers held as 64-bit doubles: operands read as doubles, results rounded "
          "to nearest at 53 bits whatever the precision and rounding fields, beyond a double's range lost",
-         dict(model=in_doubles, operands=held_as_double)),
+         dict(model={"doubles": True}, operands=g.held_as_double)),
         ("double-rounding-53", "results rounded first to 53 bits, then to the precision field",
-         dict(model=rounded_twice(53))),
+         dict(model={"twice": 53})),
         ("double-rounding-64", "results rounded first to 64 bits, then to the precision field",
-         dict(model=rounded_twice(64))),
-        ("denormals-flushed", "denormal results flushed to zero", dict(model=flushed)),
+         dict(model={"twice": 64})),
+        ("denormals-flushed", "denormal results flushed to zero", dict(model={"flush": True})),
         ("denormals-read-as-zero", "denormal operands taken as zeros of their sign",
-         dict(model=denormals_read_as_zero)),
+         dict(model={"denormals_zero": True})),
         ("rounding-mode-ignored", "the rounding field ignored: every result rounded to nearest",
-         dict(model=rounding_mode_ignored)),
+         dict(model={"mode": "rn"})),
         ("trigonometry-in-double", "FSIN, FCOS, FSINCOS and FPTAN computed in double: the argument read as a "
          "double, reduced with pi, the result rounded to 53 bits, no PE", dict(case=trigonometry_in_double)),
         ("trigonometry-exact-pi", "FSIN, FCOS, FSINCOS and FPTAN reduced with pi itself, not the hardware's "
-         "66-bit pi", dict(model=trigonometry_exact_pi)),
+         "66-bit pi", dict(model={"exact_pi": True})),
         ("nan-payload-lost", "NaN results the default NaN (+, no payload): the payload and sign of a NaN operand "
          "lost",
          dict(case=nan_payload_lost)),
         ("operand-rounded", "a memory operand (m64, integer m32) rounded to the precision field before the "
-         "operation", dict(model=operand_rounded_to_precision)),
+         "operation", dict(model={"operand_rounded": True})),
         ("load-rounded", "FLD m64 and FRNDINT rounded to the precision field", dict(case=load_rounded_to_precision)),
         ("range-rule-ignored", "FSIN, FCOS, FSINCOS and FPTAN of |x| >= 2^63 computed, C2 not set",
          dict(case=range_rule_ignored)),
@@ -360,38 +230,6 @@ def differs(hardware, deviated, operands=lambda e: e):
         or hardware["status"] != deviated["status"] or hardware["tags"] != deviated["tags"])
 
 
-def traps_found_as_hardware():
-    """The double-rounding traps searched for with the hardware's model (a
-    deviation's model would find none, searching long, and draw other
-    random cases after), then generated with the deviation's."""
-    names = ((g, "round_flags"), (g, "rounded"), (g.Ext, "value"), (verify_compare, "read_operand"))
-    hardware = [getattr(owner, name) for owner, name in names]
-
-    def as_hardware(search):
-        def run(*arguments):
-            deviated = [getattr(owner, name) for owner, name in names]
-            for (owner, name), value in zip(names, hardware):
-                setattr(owner, name, value)
-            try:
-                return search(*arguments)
-            finally:
-                for (owner, name), value in zip(names, deviated):
-                    setattr(owner, name, value)
-        return run
-
-    def traps(rng, op, pc):
-        found = []
-        with mock.patch.object(g, "arithmetic", lambda *arguments: found.append(arguments)):
-            as_hardware(search)(rng, op, pc)
-        for arguments in found:
-            g.arithmetic(*arguments)
-    search = g.double_rounding_traps
-    stack = contextlib.ExitStack()
-    stack.enter_context(mock.patch.object(g, "double_rounding_traps", traps))
-    stack.enter_context(mock.patch.object(verify_compare, "trap", as_hardware(verify_compare.trap)))
-    return stack
-
-
 def alternatives(generate, cases):
     """(case index, deviation index, the deviated case) for each case whose
     expectation under a model or case deviation differs from the
@@ -402,10 +240,7 @@ def alternatives(generate, cases):
     table = deviations()
     for number, (_, _, how) in enumerate(table):
         if "model" in how:
-            with contextlib.ExitStack() as stack:
-                stack.enter_context(traps_found_as_hardware())
-                stack.enter_context(how["model"]())
-                deviated = [dict(c) for c in generate(tolerant=True)]
+            deviated = [dict(c) for c in generate(tolerant=True, deviation=how["model"])]
             for c in deviated:
                 place = index.get(key(c))
                 read = how.get("operands", lambda e: e)

@@ -20,10 +20,11 @@ import verify_prepared
 import verify_transfer
 
 
-def generate(tolerant=False):
-    """Every case, as records (the tests read them too). tolerant: a part
-    that fails (under a deviation's model, whose values it may not expect)
-    is left out, the others kept.
+def generate(tolerant=False, deviation=None):
+    """Every case, as records (the tests read them too), the model
+    following deviation (verify_cases.DEVIATION's parameters; None: the
+    hardware). tolerant: a part that fails (under a deviation's model,
+    whose values it may not expect) is left out, the others kept.
 
     Adding a case: a case(group, name, op, cw, a, b, ...) call in its group's
     part (arithmetic_cases ... special_cases and the trigonometric
@@ -41,9 +42,14 @@ def generate(tolerant=False):
 
     Adding a deviation: an entry in verify_deviations.deviations(), with
     never/unchanged (status and EFLAGS bits), case (a changed expectation)
-    or model (a part of this generator replaced); a failure it should
+    or model (parameters the model follows, verify_cases.DEVIATION); a failure it should
     explain in tests/verify_deviations_test.py; and the README's diagnosis
     of the emulator it names."""
+    with g.following(deviation):
+        return parts(tolerant)
+
+
+def parts(tolerant):
     g.CASES.clear()
     rng = random.Random(8087)
     for part in (lambda: g.arithmetic_cases(rng), lambda: g.precision_scope_cases(rng),
