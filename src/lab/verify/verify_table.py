@@ -22,9 +22,10 @@ import verify_transfer
 
 def generate(tolerant=False, deviation=None):
     """Every case, as records (the tests read them too), the model
-    following deviation (verify_cases.DEVIATION's parameters; None: the
-    hardware). tolerant: a part that fails (under a deviation's model,
-    whose values it may not expect) is left out, the others kept.
+    following deviation (verify_cases.DEVIATION's parameters; None: as it
+    follows already, the hardware unless told otherwise). tolerant: a part
+    that fails (under a deviation's model, whose values it may not expect)
+    is left out, the others kept.
 
     Adding a case: a case(group, name, op, cw, a, b, ...) call in its group's
     part (arithmetic_cases ... special_cases and the trigonometric
@@ -45,6 +46,8 @@ def generate(tolerant=False, deviation=None):
     or model (parameters the model follows, verify_cases.DEVIATION); a failure it should
     explain in tests/verify_deviations_test.py; and the README's diagnosis
     of the emulator it names."""
+    if deviation is None:
+        return parts(tolerant)
     with g.following(deviation):
         return parts(tolerant)
 
